@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ulmar {
+
+// On the very first start there is no settings file yet: the workbench then starts on the sample
+// installation shipped with it, so it opens with something real to look at. Does nothing when a
+// settings file exists.
+void SeedSettingsOnFirstStart();
+
+// The sample installation's folder (native path).
+const char* SampleInstallationFolder();
+
+}  // namespace ulmar

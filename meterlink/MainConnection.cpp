@@ -1,0 +1,18 @@
+// Opening and closing the port, and the enabling of the main window's controls by link state.
+#include "workbench/Main.h"
+
+namespace ulmar {
+
+// The least the start-up needs until the meter link lands: the idle state of the source commands.
+void TMain::EnableControls(bool enable)
+{
+    Compile1->setEnabled(enable);
+    Save1->setEnabled(enable && Modified);
+    ToolButton3->setEnabled(Save1->isEnabled());
+}
+
+void TMain::ClosePort()
+{
+}
+
+}  // namespace ulmar

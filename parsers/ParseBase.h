@@ -1,0 +1,45 @@
+#pragma once
+// The character scanner every reader is built on. Its rules on white space, delimiters and the
+// end of the text decide what each file format accepts, so the readers scan only through it.
+
+#include <cstdint>
+#include <string>
+
+namespace ulmar {
+
+class TKelParse {
+public:
+    TKelParse() = default;
+    virtual ~TKelParse() = default;
+
+    // Puts a new text under the scanner. `Current` keeps its value until the first NextChar.
+    void StartText(const std::string& text);
+
+    void NextChar();
+    void SkipWhite();
+    std::string GetToken(const std::string& delimiters);
+    std::string GetUntil(const std::string& delimiters);
+    std::string GetNumber();
+    void TranslateEscape();
+    std::string GetEscapedLine();
+
+    bool IsNumber(const std::string& text);
+    std::string ToBinary(const std::string& text);
+    std::string ToOctal(const std::string& text);
+
+    static bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+    int32_t Position = 0;
+    int32_t Length = 0;
+    char Current = '\0';
+    std::string Source;
+    std::string Token;
+
+private:
+    static bool IsDelimiter(char c, const std::string& delimiters);
+    std::string ToBase(const std::string& text, int base);
+};
+
+}  // namespace ulmar

@@ -1,0 +1,153 @@
+#include "parsers/ParseCompiled.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "parsers/TextLines.h"
+#include "platform/runtime/SysUtils.h"
+
+namespace ulmar {
+
+TCompiledImage CompiledImage;
+
+namespace {
+
+const char* const ParseFailure = "TKelParseCompiled: Error parsing compiled code.";
+
+// Only "CODEGEN" is compared this way, and no byte outside ASCII upper-cases to an ASCII letter
+// in the code page, so an ASCII conversion decides the same as the locale's.
+std::string UpperCaseAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+}  // namespace
+
+bool CompiledKeyLess::operator()(const std::string& a, const std::string& b) const noexcept
+{
+    // memcmp compares as unsigned char, so bytes 0x80 and above sort after ASCII.
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+TKelParseCompiled::TKelParseCompiled(const std::string& fileName, TCompiledImage& target)
+{
+    try {
+        Lines = LoadTextLines(fileName);
+    } catch (const std::exception&) {
+        throw Exception(ParseFailure);
+    }
+    ReadAll(target);
+}
+
+TKelParseCompiled::TKelParseCompiled(const std::vector<std::string>& lines, TCompiledImage& target)
+{
+    try {
+        Lines = lines;
+    } catch (const std::exception&) {
+        throw Exception(ParseFailure);
+    }
+    ReadAll(target);
+}
+
+TKelParseCompiled::~TKelParseCompiled()
+{
+    Values.clear();
+}
+
+void TKelParseCompiled::ReadAll(TCompiledImage& target)
+{
+    try {
+        for (const std::string& line : Lines) ParseLine(line);
+    } catch (const std::exception&) {
+        // The whole file is rejected: the target keeps what it held.
+        throw Exception(ParseFailure);
+    }
+    target.swap(Values);
+    Values.clear();
+    Lines.clear();
+}
+
+void TKelParseCompiled::ParseLine(const std::string& line)
+{
+    StartText(line);
+    NextChar();
+    SkipWhite();
+    const std::string label = GetToken(":");
+    // Steps over what ended the label: normally the colon, a blank, or nothing at the end.
+    NextChar();
+    if (UpperCaseAscii(label) == "CODEGEN") {
+        SkipWhite();
+        // Only checked, not kept.
+        StrToInt(GetToken(""));
+        return;
+    }
+    if (Current == '\0') return;
+    if (label == "//") return;
+    if (IsDigit(label[0])) {
+        const int32_t first = StrToInt(label);
+        ParseValues(first, RestOfLine());
+        return;
+    }
+    if (IsLetter(label[0])) {
+        ParseNamed(label[0], RestOfLine());
+        return;
+    }
+    throw Exception(ParseFailure);
+}
+
+std::string TKelParseCompiled::RestOfLine() const
+{
+    if (Position < 1 || Position > Length) return std::string();
+    return Source.substr(static_cast<size_t>(Position) - 1, MaxValueText);
+}
+
+// One value per register, from `first` upward. Each value starts where the step over the
+// previous value's delimiter left off, so scanning straight on through the text reads exactly
+// what starting the rest of the text anew for every value would.
+void TKelParseCompiled::ParseValues(int32_t first, const std::string& text)
+{
+    StartText(text);
+    NextChar();
+    int64_t reg = first;
+    for (;;) {
+        // A register beyond the 32-bit range has no number of its own: reject rather than wrap.
+        if (reg > std::numeric_limits<int32_t>::max()) throw Exception(ParseFailure);
+        SkipWhite();
+        std::string value = NextValue();
+        NextChar();
+        Values.insert_or_assign(IntToStr(reg), std::move(value));
+        // The next value is read while text remains, a last value of one character included.
+        if (Position > Length) break;
+        ++reg;
+    }
+}
+
+std::string TKelParseCompiled::NextValue()
+{
+    if (Current == '"') {
+        NextChar();
+        return GetUntil("\"");
+    }
+    return GetToken(",");
+}
+
+void TKelParseCompiled::ParseNamed(char letter, const std::string& text)
+{
+    StartText(text);
+    NextChar();
+    SkipWhite();
+    std::string value = "0";
+    if (Current == '"') {
+        NextChar();
+        value = GetUntil("\"");
+    }
+    Values.insert_or_assign(std::string(1, letter), std::move(value));
+}
+
+}  // namespace ulmar

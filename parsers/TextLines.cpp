@@ -1,0 +1,51 @@
+#include "parsers/TextLines.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "platform/runtime/SysUtils.h"
+
+namespace ulmar {
+
+std::vector<std::string> SplitTextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const size_t end = std::min(text.find('\0'), text.size());
+    size_t start = 0;
+    size_t i = 0;
+    while (i < end) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text, start, i - start);
+            i += (c == '\r' && i + 1 < end && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < end) lines.emplace_back(text, start, end - start);
+    return lines;
+}
+
+std::string LoadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Exception("Cannot open file \"" + path + "\".");
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The stream buffer throws on a read error (a folder, say) whatever the stream's mask.
+        throw Exception("Cannot read file \"" + path + "\".");
+    }
+    if (in.bad()) throw Exception("Cannot read file \"" + path + "\".");
+    return bytes;
+}
+
+std::vector<std::string> LoadTextLines(const std::string& path)
+{
+    return SplitTextLines(LoadFileBytes(path));
+}
+
+}  // namespace ulmar

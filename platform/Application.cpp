@@ -1,0 +1,70 @@
+#include "platform/Application.h"
+
+#include "platform/Dialogs.h"
+#include "platform/runtime/SysUtils.h"
+
+// The forms' pictures are compiled into the library; a static library must register them itself.
+static void InitUlmarResources()
+{
+    Q_INIT_RESOURCE(ulmar);
+}
+
+namespace ulmar {
+
+namespace {
+bool terminated = false;
+std::vector<std::string> commandLine;
+}
+
+void SetCommandLine(std::vector<std::string> words)
+{
+    commandLine = std::move(words);
+}
+
+int ParamCount()
+{
+    return static_cast<int>(commandLine.size());
+}
+
+std::string ParamStr(int index)
+{
+    return index >= 1 && index <= ParamCount() ? commandLine[static_cast<size_t>(index) - 1] : std::string();
+}
+
+UlmarApplication::UlmarApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InitUlmarResources();
+    terminated = false;
+}
+
+bool UlmarApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowErrorBox("Unknown exception");
+    }
+    return false;
+}
+
+void UlmarApplication::Terminate()
+{
+    terminated = true;
+    QCoreApplication::quit();
+}
+
+bool UlmarApplication::Terminated()
+{
+    return terminated;
+}
+
+void ShowException(const std::exception& e)
+{
+    // Our own exceptions carry a byte string that may hold a NUL; what() would cut it there.
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) ShowErrorBox(own->Message);
+    else ShowErrorBox(e.what());
+}
+
+}  // namespace ulmar

@@ -1,0 +1,125 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/Text.h"
+
+namespace ulmar {
+
+namespace {
+
+std::string& TitleStorage()
+{
+    static std::string title;
+    return title;
+}
+
+MessageAnswerer& Answerer()
+{
+    static MessageAnswerer answerer;
+    return answerer;
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType kind)
+{
+    switch (kind) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtPlain: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Message texts use CR LF (and sometimes a lone CR) for line breaks; a plain-text label wants LF.
+QString DisplayText(const std::string& text)
+{
+    QString q = ToQ(text);
+    q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
+
+int RunRealBox(const MessageRecord& record)
+{
+    QMessageBox box(IconOf(record.Kind), ToQ(record.Caption), DisplayText(record.Text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    struct Choice { TMsgDlgBtn button; QMessageBox::StandardButton standard; int result; };
+    const Choice choices[] = {{mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
+                              {mbOK, QMessageBox::Ok, mrOk}, {mbCancel, QMessageBox::Cancel, mrCancel},
+                              {mbRetry, QMessageBox::Retry, mrRetry}};
+    for (const Choice& c : choices)
+        if (record.Buttons & c.button) box.addButton(c.standard);
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (const Choice& c : choices)
+        if (pressed == c.standard) return c.result;
+    // Closed without a button (Esc or the close box): the box's cancelling answer.
+    if (record.Buttons & mbCancel) return mrCancel;
+    if (record.Buttons & mbNo) return mrNo;
+    return mrOk;
+}
+
+int Show(const MessageRecord& record)
+{
+    if (Answerer()) return Answerer()(record);
+    return RunRealBox(record);
+}
+
+}  // namespace
+
+void SetApplicationTitle(const std::string& title)
+{
+    TitleStorage() = title;
+    if (QCoreApplication::instance()) QApplication::setApplicationDisplayName(ToQ(title));
+}
+
+const std::string& ApplicationTitle()
+{
+    return TitleStorage();
+}
+
+std::string MessageCaption(TMsgDlgType kind)
+{
+    switch (kind) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtPlain: return ApplicationTitle();
+    }
+    return ApplicationTitle();
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext)
+{
+    return Show({kind, MessageCaption(kind), text, buttons, helpContext});
+}
+
+void ShowMessage(const std::string& text)
+{
+    Show({TMsgDlgType::mtPlain, ApplicationTitle(), text, mbOK, 0});
+}
+
+std::string ErrorBoxText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
+}
+
+void ShowErrorBox(const std::string& message)
+{
+    Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(message), mbOK, 0});
+}
+
+void SetMessageAnswerer(MessageAnswerer answerer)
+{
+    Answerer() = std::move(answerer);
+}
+
+}  // namespace ulmar

@@ -1,0 +1,51 @@
+#pragma once
+// Every message box of the system goes through MessageDlg (or ShowMessage, the plain box).
+// Tests install an answerer that records each box and returns scripted answers, so every text
+// can be checked byte for byte and no test ever blocks on a modal box.
+
+#include <functional>
+#include <string>
+
+namespace ulmar {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtPlain };
+
+// Buttons, combined with |.
+enum TMsgDlgBtn : unsigned { mbYes = 0x01, mbNo = 0x02, mbOK = 0x04, mbCancel = 0x08, mbRetry = 0x10 };
+using TMsgDlgButtons = unsigned;
+
+// What a box (or a modal window) answers.
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+struct MessageRecord {
+    TMsgDlgType Kind;
+    std::string Caption;
+    std::string Text;
+    TMsgDlgButtons Buttons;
+    int HelpContext;
+};
+
+// The title every plain and error box carries; the application sets it at start.
+void SetApplicationTitle(const std::string& title);
+const std::string& ApplicationTitle();
+
+// The caption of a box of the given kind ("Warning", "Error", "Information", "Confirm"; the
+// application title for the plain box).
+std::string MessageCaption(TMsgDlgType kind);
+
+// Shows a modal box and returns the button pressed (mrOk, mrYes, mrNo, mrRetry, mrCancel).
+int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext = 0);
+
+// The plain box: one OK button, captioned with the application title.
+void ShowMessage(const std::string& text);
+
+// The error box of the default exception handler: stop icon, OK, captioned with the application
+// title; a "." is appended when the message's last character sorts after ".".
+void ShowErrorBox(const std::string& message);
+std::string ErrorBoxText(const std::string& message);
+
+// Replaces the real boxes (tests). An empty function restores them.
+using MessageAnswerer = std::function<int(const MessageRecord&)>;
+void SetMessageAnswerer(MessageAnswerer answerer);
+
+}  // namespace ulmar

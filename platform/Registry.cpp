@@ -1,0 +1,839 @@
+#include "platform/Registry.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace ulmar {
+
+namespace registry_detail {
+
+// ---------------------------------------------------------------------------------------------
+// The model: a forest of root keys ("HKEY_LOCAL_MACHINE", ...), each a tree of keys with values.
+
+// Names compare by their ASCII upper case, byte by byte, which is also the order the Windows
+// registry enumerates sub-keys in.
+struct NoCaseLess {
+    static unsigned char Upper(char c)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+    }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char x = Upper(a[i]), y = Upper(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+struct RegValue {
+    enum class Kind { Text, Integer, Raw };
+    Kind kind = Kind::Text;
+    std::string text;                   // Kind::Text
+    uint32_t number = 0;                // Kind::Integer
+    std::vector<std::string> rawLines;  // Kind::Raw: the "hex..." data as written, line by line
+
+    static RegValue Text(std::string t)
+    {
+        RegValue v;
+        v.text = std::move(t);
+        return v;
+    }
+    static RegValue Integer(uint32_t n)
+    {
+        RegValue v;
+        v.kind = Kind::Integer;
+        v.number = n;
+        return v;
+    }
+};
+
+struct RegKey {
+    std::map<std::string, RegValue, NoCaseLess> values;
+    std::map<std::string, std::unique_ptr<RegKey>, NoCaseLess> subKeys;
+
+    RegKey* Find(const std::string& name) const
+    {
+        const auto it = subKeys.find(name);
+        return it == subKeys.end() ? nullptr : it->second.get();
+    }
+    // The sub-key `name`, created when missing (an existing key keeps the case of its name).
+    RegKey& Child(const std::string& name)
+    {
+        auto& slot = subKeys[name];
+        if (!slot) slot = std::make_unique<RegKey>();
+        return *slot;
+    }
+    // Sets a value; an existing value keeps the case of its name.
+    void SetValue(const std::string& name, const RegValue& value)
+    {
+        const auto it = values.find(name);
+        if (it != values.end()) it->second = value;
+        else values.emplace(name, value);
+    }
+};
+
+namespace {
+
+const char kHeaderV5[] = "Windows Registry Editor Version 5.00";
+const char kHeaderV4[] = "REGEDIT4";
+const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                  "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
+
+bool SameNoCase(const std::string& a, const std::string& b)
+{
+    const NoCaseLess less;
+    return !less(a, b) && !less(b, a);
+}
+
+// The standard spelling of a root key's name, or "" for a name that is no root.
+std::string CanonicalRootName(const std::string& name)
+{
+    for (const char* root : kRootNames)
+        if (SameNoCase(name, root)) return root;
+    return "";
+}
+
+std::string RootName(HKEY root)
+{
+    return root == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "";
+}
+
+// A name or text the file can hold: a line break would end the line it is written on.
+bool Storable(const std::string& text)
+{
+    return text.find_first_of("\r\n") == std::string::npos;
+}
+
+std::vector<std::string> SplitKeyPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+RegKey* FindPath(const RegKey& forest, const std::vector<std::string>& path)
+{
+    const RegKey* key = &forest;
+    for (const auto& name : path) {
+        key = key->Find(name);
+        if (!key) return nullptr;
+    }
+    return const_cast<RegKey*>(key);
+}
+
+RegKey& CreatePath(RegKey& forest, const std::vector<std::string>& path)
+{
+    RegKey* key = &forest;
+    for (const auto& name : path) key = &key->Child(name);
+    return *key;
+}
+
+std::unique_ptr<RegKey> EmptyForest()
+{
+    auto forest = std::make_unique<RegKey>();
+    forest->Child(RootName(HKEY_LOCAL_MACHINE));
+    return forest;
+}
+
+std::string InvalidFileMessage(const std::string& fileName, int line, const std::string& what)
+{
+    return "Invalid registry file " + fileName + ", line " + std::to_string(line) + ": " + what;
+}
+
+int CountLines(const std::string& text)
+{
+    int lines = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++lines;
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// UTF-16LE (as regedit exports) to Windows-1252 bytes.
+
+// Windows-1252 0x80..0x9F; the five unassigned bytes stand for the C1 controls, as on Windows.
+const char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char AnsiChar(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == u) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// `bytes` without its byte-order mark. A character outside the code page (a surrogate pair
+// counting as one) becomes "?".
+std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
+{
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const bool pair = IsHighSurrogate(u) && i + 3 < bytes.size() &&
+                          IsLowSurrogate(static_cast<char16_t>(static_cast<unsigned char>(bytes[i + 2]) |
+                                                               static_cast<unsigned char>(bytes[i + 3]) << 8));
+        if (pair) i += 2;
+        out.push_back(pair ? '?' : AnsiChar(u));
+    }
+    if (bytes.size() % 2 != 0)
+        throw ERegistryException(InvalidFileMessage(fileName, CountLines(out),
+                                                    "the UTF-16 text ends in half a character"));
+    return out;
+}
+
+// The file's text as Windows-1252 bytes: UTF-16LE when it starts with that byte-order mark,
+// 8-bit text otherwise.
+std::string DecodeFileText(const std::string& bytes, const std::string& fileName)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return Utf16LeToAnsi(bytes.substr(2), fileName);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the .reg layout.
+
+class RegFileParser {
+public:
+    RegFileParser(const std::string& text, const std::string& fileName, RegKey& forest)
+        : text_(text), fileName_(fileName), forest_(forest)
+    {
+    }
+
+    void Parse()
+    {
+        if (text_.empty()) return;  // an empty file is an empty registry
+        ParseHeader();
+        while (!AtEnd()) ParseLine();
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        throw ERegistryException(InvalidFileMessage(fileName_, line_, what));
+    }
+
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    bool AtLineEnd() const { return AtEnd() || text_[pos_] == '\r' || text_[pos_] == '\n'; }
+    char Peek() const { return text_[pos_]; }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+    static bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+    void SkipBlanks()
+    {
+        while (!AtEnd() && IsBlank(Peek())) ++pos_;
+    }
+
+    // Past the line break at the position (CR LF, CR or LF), counting the line.
+    void SkipLineEnd()
+    {
+        if (AtEnd()) return;
+        if (Peek() == '\r') {
+            ++pos_;
+            if (!AtEnd() && Peek() == '\n') ++pos_;
+        } else {
+            ++pos_;
+        }
+        ++line_;
+    }
+
+    std::string TakeRestOfLine()
+    {
+        const size_t start = pos_;
+        while (!AtLineEnd()) ++pos_;
+        return text_.substr(start, pos_ - start);
+    }
+
+    static std::string TrimRight(std::string s)
+    {
+        while (!s.empty() && IsBlank(s.back())) s.pop_back();
+        return s;
+    }
+
+    bool StartsWithNoCase(const char* word) const
+    {
+        const size_t n = std::strlen(word);
+        return text_.size() - pos_ >= n && SameNoCase(text_.substr(pos_, n), word);
+    }
+
+    void ParseHeader()
+    {
+        const std::string header = TrimRight(TakeRestOfLine());
+        if (header != kHeaderV5 && header != kHeaderV4)
+            Fail(std::string("the first line is not \"") + kHeaderV5 + "\" or \"" + kHeaderV4 + "\"");
+        SkipLineEnd();
+    }
+
+    void ParseLine()
+    {
+        SkipBlanks();
+        if (!AtLineEnd()) {
+            const char c = Peek();
+            if (c == ';') TakeRestOfLine();
+            else if (c == '[') ParseKeyLine();
+            else if (c == '"' || c == '@') ParseValueLine();
+            else Fail("expected a key in brackets, a value or a comment");
+        }
+        SkipLineEnd();
+    }
+
+    void ParseKeyLine()
+    {
+        const std::string line = TrimRight(TakeRestOfLine());
+        if (line.size() < 2 || line.back() != ']') Fail("the key has no closing bracket");
+        const std::string path = line.substr(1, line.size() - 2);
+        if (!path.empty() && path[0] == '-') Fail("deleting a key is not supported");
+        if (path.empty() || path.front() == '\\' || path.back() == '\\' ||
+            path.find("\\\\") != std::string::npos)
+            Fail("the key path has an empty key name");
+        std::vector<std::string> names = SplitKeyPath(path);
+        const std::string root = CanonicalRootName(names[0]);
+        if (root.empty()) Fail("unknown root key \"" + names[0] + "\"");
+        names[0] = root;
+        current_ = &CreatePath(forest_, names);
+    }
+
+    void ParseValueLine()
+    {
+        if (!current_) Fail("a value before the first key");
+        std::string name;
+        if (Peek() == '"') {
+            ++pos_;
+            name = ParseQuoted();
+        } else {
+            ++pos_;  // "@", the default value
+        }
+        SkipBlanks();
+        if (AtLineEnd() || Peek() != '=') Fail("expected \"=\" after the value's name");
+        ++pos_;
+        SkipBlanks();
+        current_->SetValue(name, ParseData());
+    }
+
+    // A quoted text, from after its opening quote: \\ and \" stand for \ and ", a backslash
+    // before anything else stands for itself.
+    std::string ParseQuoted()
+    {
+        std::string out;
+        for (;;) {
+            if (AtLineEnd()) Fail("a text without its closing quote");
+            const char c = text_[pos_++];
+            if (c == '"') return out;
+            if (c == '\\' && !AtEnd() && (Peek() == '\\' || Peek() == '"')) {
+                out.push_back(text_[pos_++]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+
+    void ExpectLineEnd()
+    {
+        SkipBlanks();
+        if (!AtLineEnd()) Fail("unexpected text after the value");
+    }
+
+    RegValue ParseData()
+    {
+        if (AtLineEnd()) Fail("the value has no data");
+        if (Peek() == '"') {
+            ++pos_;
+            RegValue value = RegValue::Text(ParseQuoted());
+            ExpectLineEnd();
+            return value;
+        }
+        if (StartsWithNoCase("dword:")) return ParseDword();
+        if (StartsWithNoCase("hex")) return ParseHex();
+        if (Peek() == '-') Fail("deleting a value is not supported");
+        Fail("unknown kind of value data");
+    }
+
+    RegValue ParseDword()
+    {
+        pos_ += std::strlen("dword:");
+        const size_t start = pos_;
+        while (!AtEnd() && IsHexDigit(Peek())) ++pos_;
+        if (pos_ == start || pos_ - start > 8) Fail("a dword value needs 1 to 8 hexadecimal digits");
+        const auto number = static_cast<uint32_t>(std::stoul(text_.substr(start, pos_ - start), nullptr, 16));
+        ExpectLineEnd();
+        return RegValue::Integer(number);
+    }
+
+    // "hex:" or "hex(N):" and comma-separated bytes, continued on the next line after a "\".
+    // Checked, then kept as written.
+    RegValue ParseHex()
+    {
+        RegValue value;
+        value.kind = RegValue::Kind::Raw;
+        size_t lineStart = pos_;
+        ParseHexType();
+        bool afterByte = false;
+        for (;;) {
+            SkipBlanks();
+            if (AtLineEnd()) break;
+            if (Peek() == '\\') {
+                ++pos_;
+                SkipBlanks();
+                if (!AtLineEnd()) Fail("unexpected text after \"\\\"");
+                if (AtEnd()) Fail("the file ends after \"\\\"");
+                value.rawLines.push_back(TrimRight(text_.substr(lineStart, pos_ - lineStart)));
+                SkipLineEnd();
+                lineStart = pos_;
+            } else if (Peek() == ',' && afterByte) {
+                ++pos_;
+                afterByte = false;
+            } else {
+                ParseHexByte(afterByte);
+                afterByte = true;
+            }
+        }
+        value.rawLines.push_back(TrimRight(text_.substr(lineStart, pos_ - lineStart)));
+        return value;
+    }
+
+    void ParseHexType()
+    {
+        pos_ += 3;
+        if (!AtEnd() && Peek() == '(') {
+            const size_t start = ++pos_;
+            while (!AtEnd() && IsHexDigit(Peek())) ++pos_;
+            if (pos_ == start || pos_ - start > 8 || AtEnd() || Peek() != ')')
+                Fail("invalid type in \"hex(N):\"");
+            ++pos_;
+        }
+        if (AtEnd() || Peek() != ':') Fail("expected \":\" after \"hex\"");
+        ++pos_;
+    }
+
+    void ParseHexByte(bool afterByte)
+    {
+        const size_t start = pos_;
+        while (!AtEnd() && IsHexDigit(Peek()) && pos_ - start < 2) ++pos_;
+        if (afterByte || pos_ == start || (!AtEnd() && IsHexDigit(Peek())))
+            Fail("expected bytes of two hexadecimal digits separated by commas");
+    }
+
+    const std::string& text_;
+    const std::string& fileName_;
+    RegKey& forest_;
+    size_t pos_ = 0;
+    int line_ = 1;
+    RegKey* current_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing the .reg layout.
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string FormatData(const RegValue& value)
+{
+    switch (value.kind) {
+    case RegValue::Kind::Text:
+        return Quoted(value.text);
+    case RegValue::Kind::Integer: {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(value.number));
+        return std::string("dword:") + digits;
+    }
+    case RegValue::Kind::Raw:
+        break;
+    }
+    std::string out;
+    for (size_t i = 0; i < value.rawLines.size(); ++i) out += (i ? "\r\n" : "") + value.rawLines[i];
+    return out;
+}
+
+// A key's block (its line and its values, then a blank line) and those of its sub-keys.
+// A root key gets a block only when it holds values: it exists without one.
+void FormatKey(std::string& out, const std::string& path, const RegKey& key, bool isRoot)
+{
+    if (!isRoot || !key.values.empty()) {
+        out += "[" + path + "]\r\n";
+        for (const auto& [name, value] : key.values)
+            out += (name.empty() ? std::string("@") : Quoted(name)) + "=" + FormatData(value) + "\r\n";
+        out += "\r\n";
+    }
+    for (const auto& [name, sub] : key.subKeys) FormatKey(out, path + "\\" + name, *sub, false);
+}
+
+// Always the version 5 header in 8-bit text with CR LF line ends: the file stays plain
+// Windows-1252 like every other text of the system, and a file a user brings over from Windows
+// (REGEDIT4, or version 5 in UTF-16) is read whichever way it was written.
+std::string FormatRegistry(const RegKey& forest)
+{
+    std::string out = std::string(kHeaderV5) + "\r\n\r\n";
+    for (const auto& [name, root] : forest.subKeys) FormatKey(out, name, *root, true);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file on disk.
+
+std::string RandomSuffix()
+{
+    std::random_device device;
+    std::mt19937_64 engine((static_cast<uint64_t>(device()) << 32) ^ device() ^
+                           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(engine()));
+    return digits;
+}
+
+// The file the registry path stands for: a symbolic link is written through, not replaced.
+fs::path TargetFile(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
+bool WriteWhole(const fs::path& file, const std::string& data)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    const bool written = out.good();
+    out.close();
+    return written && !out.fail();
+}
+
+// Writes a temporary file beside `file`, then renames it over `file`, so that a reader sees
+// either the old contents or the new, never a part, and a failed write leaves the old file.
+bool WriteAtomically(const fs::path& file, const std::string& data)
+{
+    std::error_code ec;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) return false;
+    const fs::path temp = folder / ("." + file.filename().string() + ".new-" + RandomSuffix());
+    if (!WriteWhole(temp, data)) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    const fs::file_status old = fs::status(file, ec);
+    if (fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The registry file and its parsed contents, read again when the file changed on disk.
+class Store {
+public:
+    explicit Store(std::string path) : path_(std::move(path)) {}
+
+    // The forest of root keys; raises the file's read or parse error.
+    RegKey& Contents()
+    {
+        const Stamp now = CurrentStamp();
+        if (!loaded_ || !UpToDate(now)) Load(now);
+        if (!error_.empty()) throw ERegistryException(error_);
+        return *contents_;
+    }
+
+    // Writes the contents to the file; false when it cannot be written. The contents are then
+    // read again from the file at the next access, so they never differ from it.
+    bool Save()
+    {
+        const auto startedAt = fs::file_time_type::clock::now();
+        if (!WriteAtomically(TargetFile(path_), FormatRegistry(*contents_))) {
+            loaded_ = false;
+            return false;
+        }
+        stamp_ = CurrentStamp();
+        readAt_ = startedAt;
+        return true;
+    }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        fs::file_time_type modified{};
+        uintmax_t size = 0;
+        bool operator==(const Stamp& o) const
+        {
+            return exists == o.exists && modified == o.modified && size == o.size;
+        }
+    };
+
+    // File times can be as coarse as this; a change within it may leave the time unchanged.
+    static constexpr std::chrono::seconds kTimeGranularity{2};
+
+    Stamp CurrentStamp() const
+    {
+        Stamp stamp;
+        std::error_code ec;
+        const fs::file_status status = fs::status(path_, ec);
+        if (status.type() == fs::file_type::not_found) return stamp;
+        stamp.exists = true;
+        stamp.modified = fs::last_write_time(path_, ec);
+        if (fs::is_regular_file(status)) stamp.size = fs::file_size(path_, ec);
+        return stamp;
+    }
+
+    // Unchanged time and size prove nothing while the file's time lies so close to the last
+    // read that a later change could have kept it; such a file is read again.
+    bool UpToDate(const Stamp& now) const
+    {
+        return now == stamp_ && (!now.exists || now.modified + kTimeGranularity < readAt_);
+    }
+
+    void Load(const Stamp& now)
+    {
+        readAt_ = fs::file_time_type::clock::now();
+        stamp_ = now;
+        loaded_ = true;
+        error_.clear();
+        contents_ = EmptyForest();
+        if (!now.exists) return;
+        try {
+            RegFileParser(DecodeFileText(ReadFile(), path_), path_, *contents_).Parse();
+        } catch (const ERegistryException& e) {
+            error_ = e.Message;
+        }
+    }
+
+    std::string ReadFile() const
+    {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path_, ec);
+        if (ec) throw ERegistryException("Cannot read registry file " + path_ + ": " + ec.message());
+        if (!fs::is_regular_file(status))
+            throw ERegistryException("Cannot read registry file " + path_ + ": it is not a file");
+        std::ifstream in(path_, std::ios::binary);
+        std::string bytes;
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in || in.bad())
+            throw ERegistryException("Cannot read registry file " + path_ + ": " + std::strerror(errno));
+        return bytes;
+    }
+
+    std::string path_;
+    std::unique_ptr<RegKey> contents_;
+    std::string error_;  // the last load's failure, raised by every access until the file changes
+    bool loaded_ = false;
+    Stamp stamp_;
+    fs::file_time_type readAt_{};
+};
+
+}  // namespace registry_detail
+
+using registry_detail::FindPath;
+using registry_detail::RegKey;
+using registry_detail::RegValue;
+
+namespace {
+
+std::string GetDataFailed(const std::string& name) { return "Failed to get data for '" + name + "'"; }
+std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
+std::string SetDataFailed(const std::string& name) { return "Failed to set data for '" + name + "'"; }
+
+std::string EnvironmentText(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+std::string RegistryFilePath()
+{
+    const std::string explicitPath = EnvironmentText("ULMAR_REGISTRY");
+    if (!explicitPath.empty()) return explicitPath;
+    std::string configHome = EnvironmentText("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
+    if (configHome.empty() || configHome[0] != '/') {
+        const std::string home = EnvironmentText("HOME");
+        configHome = (home.empty() ? std::string(".") : home) + "/.config";
+    }
+    return configHome + "/ulmar/registry.reg";
+}
+
+TRegistry::TRegistry() : store_(std::make_unique<registry_detail::Store>(RegistryFilePath())) {}
+
+TRegistry::~TRegistry() = default;
+
+// The full path (root name first) that `key` names, or empty for a root that is not served.
+std::vector<std::string> TRegistry::TargetPath(const std::string& key) const
+{
+    const bool absolute = !key.empty() && key[0] == '\\';
+    std::vector<std::string> path;
+    if (keyOpen_ && !absolute) {
+        path = openPath_;
+    } else {
+        const std::string root = registry_detail::RootName(RootKey);
+        if (root.empty()) return {};
+        path.push_back(root);
+    }
+    for (auto& name : registry_detail::SplitKeyPath(absolute ? key.substr(1) : key)) path.push_back(name);
+    return path;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+    const std::vector<std::string> target = TargetPath(key);
+    if (target.empty()) return false;
+    RegKey& forest = store_->Contents();
+    if (!FindPath(forest, target)) {
+        for (const auto& name : target)
+            if (!registry_detail::Storable(name)) return false;
+        if (!canCreate) return false;
+        registry_detail::CreatePath(forest, target);
+        if (!store_->Save()) return false;
+    }
+    keyOpen_ = true;
+    openPath_ = target;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    keyOpen_ = false;
+    openPath_.clear();
+}
+
+bool TRegistry::KeyExists(const std::string& key)
+{
+    const std::vector<std::string> target = TargetPath(key);
+    return !target.empty() && FindPath(store_->Contents(), target) != nullptr;
+}
+
+RegKey* TRegistry::FindOpenKey()
+{
+    return keyOpen_ ? FindPath(store_->Contents(), openPath_) : nullptr;
+}
+
+const RegValue* TRegistry::FindValue(const std::string& name)
+{
+    const RegKey* key = FindOpenKey();
+    if (!key) return nullptr;
+    const auto it = key->values.find(name);
+    return it == key->values.end() ? nullptr : &it->second;
+}
+
+bool TRegistry::ValueExists(const std::string& name)
+{
+    return FindValue(name) != nullptr;
+}
+
+std::string TRegistry::ReadString(const std::string& name)
+{
+    const RegValue* value = FindValue(name);
+    if (!value) return "";
+    if (value->kind != RegValue::Kind::Text) throw ERegistryException(InvalidDataType(name));
+    return value->text;
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name)
+{
+    const RegValue* value = FindValue(name);
+    if (!value) throw ERegistryException(GetDataFailed(name));
+    if (value->kind != RegValue::Kind::Integer) throw ERegistryException(InvalidDataType(name));
+    return static_cast<int32_t>(value->number);
+}
+
+bool TRegistry::ReadBool(const std::string& name)
+{
+    return ReadInteger(name) != 0;
+}
+
+void TRegistry::WriteValue(const std::string& name, const RegValue& value)
+{
+    const bool storable = registry_detail::Storable(name) &&
+                          (value.kind != RegValue::Kind::Text || registry_detail::Storable(value.text));
+    RegKey* key = storable ? FindOpenKey() : nullptr;
+    if (!key) throw ERegistryException(SetDataFailed(name));
+    key->SetValue(name, value);
+    if (!store_->Save()) throw ERegistryException(SetDataFailed(name));
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value)
+{
+    WriteValue(name, RegValue::Text(value));
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value)
+{
+    WriteValue(name, RegValue::Integer(static_cast<uint32_t>(value)));
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value)
+{
+    WriteInteger(name, value ? 1 : 0);
+}
+
+std::vector<std::string> TRegistry::GetKeyNames()
+{
+    std::vector<std::string> names;
+    if (const RegKey* key = FindOpenKey())
+        for (const auto& entry : key->subKeys) names.push_back(entry.first);
+    return names;
+}
+
+void TRegistry::GetKeyNames(std::vector<std::string>& list)
+{
+    list = GetKeyNames();
+}
+
+std::vector<std::string> TRegistry::GetValueNames()
+{
+    std::vector<std::string> names;
+    if (const RegKey* key = FindOpenKey())
+        for (const auto& entry : key->values) names.push_back(entry.first);
+    return names;
+}
+
+void TRegistry::GetValueNames(std::vector<std::string>& list)
+{
+    list = GetValueNames();
+}
+
+}  // namespace ulmar

@@ -1,0 +1,685 @@
+// The settings store: file layout and encodings, names, types and their failure texts,
+// atomic writes, malformed files and edits made by other programs.
+
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace ulmar {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kSettingsKey = "SOFTWARE\\Kelmora\\Compiler";
+const std::string kV5 = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The message of the ERegistryException that `action` raises, or a marker when it raises none.
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ERegistryException& e) {
+        return e.Message;
+    }
+    return "<no exception>";
+}
+
+// Sets (or, for nullptr, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(hadOld_ ? old_.c_str() : nullptr); }
+
+private:
+    void Set(const char* value)
+    {
+        if (value) setenv(name_.c_str(), value, 1);
+        else unsetenv(name_.c_str());
+    }
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("ulmar-registry-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(dir_);
+        file_ = dir_ / "registry.reg";
+        env_ = std::make_unique<ScopedEnv>("ULMAR_REGISTRY", file_.c_str());
+    }
+    void TearDown() override
+    {
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The names of the files in the test's folder, to see that no temporary file is left.
+    Names FolderEntries() const
+    {
+        Names names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_, file_;
+    std::unique_ptr<ScopedEnv> env_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Where the file lives.
+
+TEST(RegistryFilePathTest, ChoosesTheFileFromTheEnvironment)
+{
+    struct Case {
+        const char* registry;
+        const char* configHome;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/data/my.reg", "/cfg", "/home/u", "/data/my.reg"},
+        {nullptr, "/cfg", "/home/u", "/cfg/ulmar/registry.reg"},
+        {"", "/cfg", "/home/u", "/cfg/ulmar/registry.reg"},
+        {nullptr, nullptr, "/home/u", "/home/u/.config/ulmar/registry.reg"},
+        {nullptr, "", "/home/u", "/home/u/.config/ulmar/registry.reg"},
+        {nullptr, "relative/cfg", "/home/u", "/home/u/.config/ulmar/registry.reg"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv registry("ULMAR_REGISTRY", c.registry);
+        ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(RegistryFilePath(), c.expected) << (c.configHome ? c.configHome : "(unset)");
+    }
+}
+
+TEST_F(RegistryTest, MissingFileIsAnEmptyRegistryCreatedWithItsFolderOnFirstWrite)
+{
+    ScopedEnv registry("ULMAR_REGISTRY", nullptr);
+    ScopedEnv configHome("XDG_CONFIG_HOME", (dir_ / "cfg").c_str());
+    const fs::path expected = dir_ / "cfg" / "ulmar" / "registry.reg";
+    ASSERT_EQ(RegistryFilePath(), expected.string());
+
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(kSettingsKey));
+    EXPECT_FALSE(reg.OpenKey(kSettingsKey, false));
+    EXPECT_FALSE(fs::exists(dir_ / "cfg"));
+
+    // What the first start does: create the settings key, then find no values in it.
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    EXPECT_EQ(ReadBytes(expected), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n\r\n");
+    EXPECT_EQ(reg.ReadString("path"), "");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadBool("Show Device Info"); }), "Failed to get data for 'Show Device Info'");
+    EXPECT_TRUE(reg.GetKeyNames().empty());
+    EXPECT_TRUE(reg.GetValueNames().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File layout and encodings.
+
+TEST_F(RegistryTest, WritesVersion5EightBitWithCrLfAndEscapes)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("path", "C:\\Work\\");
+    reg.WriteString("Quote", "say \"hi\"");
+    reg.WriteInteger("CodeGen", 10);
+    reg.WriteInteger("Negative", -2);
+    reg.WriteBool("Show Device Info", true);
+    reg.WriteBool("OEM", false);
+    reg.WriteString("", "default");
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                      "@=\"default\"\r\n"
+                                      "\"CodeGen\"=dword:0000000a\r\n"
+                                      "\"Negative\"=dword:fffffffe\r\n"
+                                      "\"OEM\"=dword:00000000\r\n"
+                                      "\"path\"=\"C:\\\\Work\\\\\"\r\n"
+                                      "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
+                                      "\"Show Device Info\"=dword:00000001\r\n"
+                                      "\r\n");
+
+    TRegistry fresh;  // reads the file back
+    ASSERT_TRUE(fresh.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(fresh.ReadString("path"), "C:\\Work\\");
+    EXPECT_EQ(fresh.ReadString("Quote"), "say \"hi\"");
+    EXPECT_EQ(fresh.ReadString(""), "default");
+    EXPECT_EQ(fresh.ReadInteger("CodeGen"), 10);
+    EXPECT_EQ(fresh.ReadInteger("Negative"), -2);
+    EXPECT_TRUE(fresh.ReadBool("Show Device Info"));
+    EXPECT_FALSE(fresh.ReadBool("OEM"));
+}
+
+TEST_F(RegistryTest, Regedit4EightBitFileRoundTrips)
+{
+    WriteBytes(file_,
+               "REGEDIT4\n"
+               "\n"
+               "; settings of the workbench\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\n"
+               "\"path\"=\"C:\\\\Work\\\\\"\n"
+               "\"Installation\"=\"Release \\\"2\\\" caf\xE9\"\n"
+               "  \"Show Device Info\" = dword:00000001  \n"
+               "@=\"default\"\n"
+               "\"Odd\"=\"a\\b\"\n"
+               "\n"
+               "[hkey_local_machine\\SOFTWARE\\Kelmora\\Compiler\\X]\n"
+               "\"CodeGen\"=dword:0000000A\n"
+               "\"Blob\"=hex:01,02,\\\n"
+               "  03,04\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(reg.ReadString("path"), "C:\\Work\\");
+    EXPECT_EQ(reg.ReadString("Installation"), "Release \"2\" caf\xE9");
+    EXPECT_TRUE(reg.ReadBool("Show Device Info"));
+    EXPECT_EQ(reg.ReadString(""), "default");
+    EXPECT_EQ(reg.ReadString("Odd"), "a\\b");  // a backslash before another character stands for itself
+    EXPECT_EQ(reg.GetKeyNames(), Names{"X"});
+
+    reg.WriteString("Compiler", "X");
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                      "@=\"default\"\r\n"
+                                      "\"Compiler\"=\"X\"\r\n"
+                                      "\"Installation\"=\"Release \\\"2\\\" caf\xE9\"\r\n"
+                                      "\"Odd\"=\"a\\\\b\"\r\n"
+                                      "\"path\"=\"C:\\\\Work\\\\\"\r\n"
+                                      "\"Show Device Info\"=dword:00000001\r\n"
+                                      "\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\X]\r\n"
+                                      "\"Blob\"=hex:01,02,\\\r\n"
+                                      "  03,04\r\n"
+                                      "\"CodeGen\"=dword:0000000a\r\n"
+                                      "\r\n");
+    ASSERT_TRUE(reg.OpenKey("X", false));
+    EXPECT_EQ(reg.ReadInteger("CodeGen"), 10);
+}
+
+std::string Utf16LeWithBom(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(RegistryTest, Version5Utf16FileIsReadAsWindows1252AndRewrittenAsEightBit)
+{
+    WriteBytes(file_, Utf16LeWithBom(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                     u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                     u"\"Install\"=\"C:\\\\Programme\\\\Kelmora\\\\\"\r\n"
+                                     u"\"CompanyName\"=\"Caf\u00e9 \u20ac \u03a9 \U0001F600 \u0081\"\r\n"
+                                     u"\"Show Device Info\"=dword:00000000\r\n"
+                                     u"\"Raw\"=hex(2):43,00,3a,00,00,00\r\n"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(reg.ReadString("Install"), "C:\\Programme\\Kelmora\\");
+    // Characters the code page lacks (a surrogate pair counting as one) become "?".
+    EXPECT_EQ(reg.ReadString("CompanyName"), "Caf\xE9 \x80 ? ? \x81");
+    EXPECT_FALSE(reg.ReadBool("Show Device Info"));
+
+    reg.WriteBool("Show Device Info", true);
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                      "\"CompanyName\"=\"Caf\xE9 \x80 ? ? \x81\"\r\n"
+                                      "\"Install\"=\"C:\\\\Programme\\\\Kelmora\\\\\"\r\n"
+                                      "\"Raw\"=hex(2):43,00,3a,00,00,00\r\n"
+                                      "\"Show Device Info\"=dword:00000001\r\n"
+                                      "\r\n");
+}
+
+TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndReadAsNoText)
+{
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n";
+    const std::string values = "\"Bin\"=hex:00,ff,10\r\n"
+                               "\"Empty\"=hex:\r\n"
+                               "\"Expand\"=hex(2):25,00,50,00,41,00,\\\r\n"
+                               "  54,00,48,00,25,00,00,00\r\n"
+                               "\"Multi\"=hex(7):61,00,00,00,\\\r\n"
+                               "    62,00,00,00,\\\r\n"
+                               "    00,00\r\n"
+                               "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\r\n";
+    WriteBytes(file_, kV5 + key + values);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\K", false));
+    EXPECT_EQ(reg.GetValueNames(), (Names{"Bin", "Empty", "Expand", "Multi", "Qword"}));
+    EXPECT_TRUE(reg.ValueExists("Expand"));
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Expand"); }), "Invalid data type for 'Expand'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Empty"); }), "Invalid data type for 'Empty'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Qword"); }), "Invalid data type for 'Qword'");
+
+    reg.WriteString("Text", "t");
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n" + key + values +
+                                    "\"Text\"=\"t\"\r\n\r\n");
+}
+
+TEST_F(RegistryTest, TextsAreBytesWithNulAndRejectLineBreaks)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", true));
+    const std::string withNul("a\0b\xFF", 4);
+    reg.WriteString("Nul", withNul);
+    reg.WriteString("Keep", "old");
+    const std::string before = ReadBytes(file_);
+
+    // A line break would end the line the text is written on; such a write fails.
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("Keep", "two\r\nlines"); }), "Failed to set data for 'Keep'");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("bad\nname", "x"); }), "Failed to set data for 'bad\nname'");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("cr\rname", 1); }), "Failed to set data for 'cr\rname'");
+    EXPECT_FALSE(reg.OpenKey("bad\nkey", true));
+    EXPECT_EQ(ReadBytes(file_), before);
+    EXPECT_EQ(reg.ReadString("Keep"), "old");
+
+    TRegistry fresh;
+    ASSERT_TRUE(fresh.OpenKey("SOFTWARE", false));
+    EXPECT_EQ(fresh.ReadString("Nul"), withNul);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names and enumeration.
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstCase)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Kelmora", true));
+    reg.WriteString("Path", "one");
+    reg.WriteString("PATH", "two");
+    EXPECT_EQ(reg.GetValueNames(), Names{"Path"});
+    EXPECT_EQ(reg.ReadString("path"), "two");
+    EXPECT_TRUE(reg.ValueExists("pAtH"));
+
+    EXPECT_TRUE(reg.OpenKey("\\SOFTWARE\\KELMORA\\Compiler", true));
+    EXPECT_TRUE(reg.OpenKey("\\software", false));
+    EXPECT_EQ(reg.GetKeyNames(), Names{"Kelmora"});
+    EXPECT_TRUE(reg.KeyExists("KELMORA\\COMPILER"));
+    EXPECT_NE(ReadBytes(file_).find("[HKEY_LOCAL_MACHINE\\Software\\Kelmora\\Compiler]\r\n"), std::string::npos);
+}
+
+TEST_F(RegistryTest, SubKeysAndValuesEnumerateAlphabeticallyIgnoringCase)
+{
+    TRegistry reg;
+    for (const char* name : {"beta", "_under", "Zeta", "Alpha", "gamma"})
+        ASSERT_TRUE(reg.OpenKey(std::string("\\SOFTWARE\\") + name, true));
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE", false));
+    // Upper case decides, as in the Windows registry: "_" sorts after the letters.
+    EXPECT_EQ(reg.GetKeyNames(), (Names{"Alpha", "beta", "gamma", "Zeta", "_under"}));
+
+    for (const char* name : {"b", "_x", "C", "a", ""}) reg.WriteInteger(name, 1);
+    Names names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names, (Names{"", "a", "b", "C", "_x"}));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names.size(), 5u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys: opening, creating, the key open now.
+
+TEST_F(RegistryTest, OpenKeyIsRelativeToTheOpenKey)
+{
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE]\r\n\"RootValue\"=\"r\"\r\n\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\A\\Device Info]\r\n"
+                            "@=dword:00000007\r\n\"Serial\"=dword:00000064\r\n\r\n");
+    TRegistry reg;
+    // "" with no key open opens the root itself.
+    ASSERT_TRUE(reg.OpenKey("", false));
+    EXPECT_EQ(reg.ReadString("RootValue"), "r");
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    ASSERT_TRUE(reg.OpenKey("A", false));
+    EXPECT_TRUE(reg.KeyExists("Device Info"));
+    EXPECT_FALSE(reg.KeyExists("Missing"));
+    EXPECT_TRUE(reg.KeyExists("\\SOFTWARE\\Kelmora"));
+
+    // A failing open keeps the key open before; "" opens that same key again.
+    EXPECT_FALSE(reg.OpenKey("Missing", false));
+    EXPECT_FALSE(reg.OpenKey(kSettingsKey, false));  // relative to A: no such key
+    ASSERT_TRUE(reg.OpenKey("", false));
+    EXPECT_EQ(reg.GetKeyNames(), Names{"Device Info"});
+
+    // The unnamed default value is listed as "" and read with the name "".
+    ASSERT_TRUE(reg.OpenKey("Device Info", false));
+    EXPECT_EQ(reg.GetValueNames(), (Names{"", "Serial"}));
+    EXPECT_EQ(reg.ReadInteger(""), 7);
+
+    // A leading backslash starts from the root.
+    ASSERT_TRUE(reg.OpenKey("\\" + kSettingsKey, false));
+    EXPECT_EQ(reg.GetKeyNames(), Names{"A"});
+
+    reg.CloseKey();
+    EXPECT_TRUE(reg.KeyExists(kSettingsKey));
+    EXPECT_FALSE(reg.ValueExists("RootValue"));
+    EXPECT_TRUE(reg.GetKeyNames().empty());
+}
+
+TEST_F(RegistryTest, NoKeyOpenReadsNothingAndWritesFail)
+{
+    TRegistry reg;
+    EXPECT_EQ(reg.ReadString("path"), "");
+    EXPECT_FALSE(reg.ValueExists("path"));
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("CodeGen"); }), "Failed to get data for 'CodeGen'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadBool("OEM"); }), "Failed to get data for 'OEM'");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("Compiler", "X"); }), "Failed to set data for 'Compiler'");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("CodeGen", 1); }), "Failed to set data for 'CodeGen'");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteBool("MacroLock", true); }), "Failed to set data for 'MacroLock'");
+    EXPECT_TRUE(reg.GetValueNames().empty());
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(RegistryTest, OnlyTheLocalMachineRootIsServed)
+{
+    WriteBytes(file_, kV5 + "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=\"1\"\r\n\r\n");
+    TRegistry reg;
+    reg.RootKey = 0x80000001u;
+    EXPECT_FALSE(reg.OpenKey("Other", true));
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", true));
+    reg.WriteString("v", "2");
+    // Keys of other roots from a Windows export are kept.
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=\"1\"\r\n\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"v\"=\"2\"\r\n\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types and their failure texts.
+
+TEST_F(RegistryTest, ReadsCheckTheValueType)
+{
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\C]\r\n"
+                            "\"Text\"=\"abc\"\r\n"
+                            "\"Blank\"=\"\"\r\n"
+                            "\"Num\"=dword:0000002a\r\n"
+                            "\"Zero\"=dword:0\r\n"
+                            "\"Neg\"=dword:ffffffff\r\n"
+                            "\"Blob\"=hex:01,02\r\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey + "\\C", false));
+    const auto asText = [&](const std::string& op, const std::string& name) -> std::string {
+        try {
+            if (op == "ReadString") return "'" + reg.ReadString(name) + "'";
+            if (op == "ReadInteger") return std::to_string(reg.ReadInteger(name));
+            return reg.ReadBool(name) ? "true" : "false";
+        } catch (const ERegistryException& e) {
+            return e.Message;
+        }
+    };
+    const struct {
+        const char* op;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"ReadString", "Text", "'abc'"},
+        {"ReadString", "TEXT", "'abc'"},
+        {"ReadString", "Blank", "''"},
+        {"ReadString", "Missing", "''"},
+        {"ReadString", "Num", "Invalid data type for 'Num'"},
+        {"ReadString", "Blob", "Invalid data type for 'Blob'"},
+        {"ReadInteger", "Num", "42"},
+        {"ReadInteger", "Neg", "-1"},
+        {"ReadInteger", "Missing", "Failed to get data for 'Missing'"},
+        {"ReadInteger", "text", "Invalid data type for 'text'"},
+        {"ReadInteger", "Blank", "Invalid data type for 'Blank'"},
+        {"ReadInteger", "Blob", "Invalid data type for 'Blob'"},
+        {"ReadBool", "Num", "true"},
+        {"ReadBool", "Neg", "true"},
+        {"ReadBool", "Zero", "false"},
+        {"ReadBool", "Show Device Info", "Failed to get data for 'Show Device Info'"},
+        {"ReadBool", "Text", "Invalid data type for 'Text'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(asText(c.op, c.name), c.expected) << c.op << " " << c.name;
+}
+
+TEST_F(RegistryTest, WritesReplaceTheTypeOfAValue)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", true));
+    reg.WriteInteger("v", 5);
+    reg.WriteString("v", "five");
+    EXPECT_EQ(reg.ReadString("v"), "five");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("v"); }), "Invalid data type for 'v'");
+    reg.WriteBool("v", true);
+    EXPECT_EQ(reg.ReadInteger("v"), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atomic writes and failed writes.
+
+TEST_F(RegistryTest, FailedWriteOfAFullFileLeavesTheOldFileWhole)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("Compiler", "Old");
+    const std::string before = ReadBytes(file_);
+    // An old file time, so that only a failed write could make the registry read the file again.
+    fs::last_write_time(file_, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(reg.ReadString("Compiler"), "Old");
+
+    // The file-size limit makes every write past 16 bytes fail, for root too.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = ErrorOf([&] { reg.WriteString("Compiler", std::string(300, 'N')); });
+    const bool created = reg.OpenKey("New", true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(error, "Failed to set data for 'Compiler'");
+    EXPECT_FALSE(created);
+    EXPECT_EQ(ReadBytes(file_), before);
+    EXPECT_EQ(FolderEntries(), Names{"registry.reg"});  // no temporary file left behind
+    // The failed changes are not kept in memory either.
+    EXPECT_EQ(reg.ReadString("Compiler"), "Old");
+    EXPECT_FALSE(reg.KeyExists("New"));
+}
+
+TEST_F(RegistryTest, FolderThatIsAFileFailsTheWrite)
+{
+    const fs::path blocker = dir_ / "ulmar";
+    WriteBytes(blocker, "not a folder");
+    ScopedEnv registry("ULMAR_REGISTRY", (blocker / "registry.reg").c_str());
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(kSettingsKey, true));
+    ASSERT_TRUE(reg.OpenKey("", false));  // the root exists without a file
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("path", "x"); }), "Failed to set data for 'path'");
+    EXPECT_EQ(ReadBytes(blocker), "not a folder");
+    EXPECT_EQ(FolderEntries(), Names{"ulmar"});
+}
+
+TEST_F(RegistryTest, RegistryPathThatIsAFolderIsReportedAndLeftAlone)
+{
+    fs::create_directories(file_);
+    WriteBytes(file_ / "inside", "kept");
+    TRegistry reg;
+    const std::string expected = "Cannot read registry file " + file_.string() + ": it is not a file";
+    EXPECT_EQ(ErrorOf([&] { reg.OpenKey(kSettingsKey, true); }), expected);
+    EXPECT_EQ(ErrorOf([&] { reg.KeyExists(kSettingsKey); }), expected);
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(ReadBytes(file_ / "inside"), "kept");
+}
+
+TEST_F(RegistryTest, WriteKeepsTheFilesPermissionsAndWritesThroughALink)
+{
+    const fs::path real = dir_ / "real.reg";
+    WriteBytes(real, kV5);
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, file_);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", true));
+    reg.WriteString("v", "1");
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(ReadBytes(real), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"v\"=\"1\"\r\n\r\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Malformed files.
+
+TEST_F(RegistryTest, MalformedFileIsReportedWithFileAndLineAndNeverOverwritten)
+{
+    const std::string header = "REGEDIT4\r\n\r\n";
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n";
+    const struct {
+        std::string content;
+        int line;
+        std::string what;
+    } cases[] = {
+        {"[HKEY_LOCAL_MACHINE\\X]\r\n", 1,
+         "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
+        {"\xEF\xBB\xBFREGEDIT4\r\n", 1,
+         "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
+        {header + "[-HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n", 3, "deleting a key is not supported"},
+        {header + key + "\"a\"=-\r\n", 4, "deleting a value is not supported"},
+        {header + "\"a\"=\"b\"\r\n", 3, "a value before the first key"},
+        {header + key + "\"a\"=\"b\r\n\"c\"=\"d\"\r\n", 4, "a text without its closing quote"},
+        {header + key + "\"a\"=\"C:\\\"\r\n", 4, "a text without its closing quote"},
+        {header + key + "\"a\"\r\n", 4, "expected \"=\" after the value's name"},
+        {header + key + "\"a\"=\r\n", 4, "the value has no data"},
+        {header + key + "\"a\"=word:1\r\n", 4, "unknown kind of value data"},
+        {header + key + "\"a\"=dword:123456789\r\n", 4, "a dword value needs 1 to 8 hexadecimal digits"},
+        {header + key + "\"a\"=dword:\r\n", 4, "a dword value needs 1 to 8 hexadecimal digits"},
+        {header + key + "\"a\"=dword:12zz\r\n", 4, "unexpected text after the value"},
+        {header + key + "\"a\"=\"b\" c\r\n", 4, "unexpected text after the value"},
+        {header + key + "\"a\"=hex:01,0g\r\n", 4, "expected bytes of two hexadecimal digits separated by commas"},
+        {header + key + "\"a\"=hex:01 02\r\n", 4, "expected bytes of two hexadecimal digits separated by commas"},
+        {header + key + "\"a\"=hex:012\r\n", 4, "expected bytes of two hexadecimal digits separated by commas"},
+        {header + key + "\"a\"=hex(x):01\r\n", 4, "invalid type in \"hex(N):\""},
+        {header + key + "\"a\"=hex;01\r\n", 4, "expected \":\" after \"hex\""},
+        {header + key + "\"a\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n", 6,
+         "expected bytes of two hexadecimal digits separated by commas"},
+        {header + key + "\"a\"=hex:01,\\", 4, "the file ends after \"\\\""},
+        {header + "[HKEY_NOWHERE\\X]\r\n", 3, "unknown root key \"HKEY_NOWHERE\""},
+        {header + "[HKEY_LOCAL_MACHINE\\X\r\n", 3, "the key has no closing bracket"},
+        {header + "[HKEY_LOCAL_MACHINE\\\\X]\r\n", 3, "the key path has an empty key name"},
+        {header + "[]\r\n", 3, "the key path has an empty key name"},
+        {header + key + "name=value\r\n", 4, "expected a key in brackets, a value or a comment"},
+        // Lone CR and lone LF end lines too.
+        {"REGEDIT4\r[HKEY_LOCAL_MACHINE\\X]\r\"a\"=dword:\r", 3, "a dword value needs 1 to 8 hexadecimal digits"},
+        {"REGEDIT4\n\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=?\n", 5, "unknown kind of value data"},
+        {Utf16LeWithBom(u"REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\X]\r\n\"a\"=dword:1x\r\n"), 4,
+         "unexpected text after the value"},
+        {Utf16LeWithBom(u"REGEDIT4\r\n\r\n") + "[", 3, "the UTF-16 text ends in half a character"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file_, c.content);
+        TRegistry reg;
+        const std::string expected =
+            "Invalid registry file " + file_.string() + ", line " + std::to_string(c.line) + ": " + c.what;
+        EXPECT_EQ(ErrorOf([&] { reg.OpenKey(kSettingsKey, true); }), expected);
+        EXPECT_EQ(ErrorOf([&] { reg.OpenKey("", false); }), expected);
+        EXPECT_EQ(ReadBytes(file_), c.content) << expected;
+    }
+}
+
+TEST_F(RegistryTest, MalformedFileRaisesUntilItIsMended)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"broken\r\n");
+    const std::string expected = "Invalid registry file " + file_.string() + ", line 4: a text without its closing quote";
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("path", "x"); }), expected);
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("path"); }), expected);
+    EXPECT_EQ(ErrorOf([&] { reg.GetKeyNames(); }), expected);
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"broken\r\n");
+
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n\"path\"=\"mended\"\r\n");
+    EXPECT_EQ(reg.ReadString("path"), "mended");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits by other programs.
+
+TEST_F(RegistryTest, ChangesOnDiskArePickedUp)
+{
+    TRegistry reg, other;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("Compiler", "1111");
+    ASSERT_TRUE(other.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(other.ReadString("Compiler"), "1111");
+
+    // Same size and, as on a file system with coarse times, the same file time.
+    const auto written = fs::last_write_time(file_);
+    std::string text = ReadBytes(file_);
+    text.replace(text.find("1111"), 4, "2222");
+    WriteBytes(file_, text);
+    fs::last_write_time(file_, written);
+    EXPECT_EQ(reg.ReadString("Compiler"), "2222");
+
+    other.WriteString("Compiler", "three");
+    EXPECT_EQ(reg.ReadString("Compiler"), "three");
+
+    // Written elsewhere and renamed over it, as editors do.
+    WriteBytes(dir_ / "edited", kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\New]\r\n\r\n");
+    fs::rename(dir_ / "edited", file_);
+    EXPECT_EQ(reg.ReadString("Compiler"), "");
+    EXPECT_EQ(reg.GetKeyNames(), Names{"New"});
+
+    // Removed: an empty registry, and the open key is gone; a write does not bring it back.
+    fs::remove(file_);
+    EXPECT_FALSE(reg.KeyExists(""));
+    EXPECT_EQ(reg.ReadString("Compiler"), "");
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("Compiler", "x"); }), "Failed to set data for 'Compiler'");
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(RegistryTest, OldUnchangedFileIsNotReadAgain)
+{
+    // Time and size unchanged, and the file's time well before the last read: the contents
+    // read before stand. (Shows that the check is by time and size, not by reading.)
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"v\"=\"aaaa\"\r\n");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(file_, old);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
+    EXPECT_EQ(reg.ReadString("v"), "aaaa");
+    WriteBytes(file_, kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"v\"=\"bbbb\"\r\n");
+    fs::last_write_time(file_, old);
+    EXPECT_EQ(reg.ReadString("v"), "aaaa");
+    fs::last_write_time(file_, old + std::chrono::seconds(1));
+    EXPECT_EQ(reg.ReadString("v"), "bbbb");
+}
+
+}  // namespace
+}  // namespace ulmar

@@ -1,0 +1,103 @@
+#include "Fixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "platform/FileSystem.h"
+
+namespace ulmar::test {
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageAnswerer([this](const MessageRecord& record) {
+        Shown.push_back(record);
+        if (Script.empty()) return static_cast<int>(mrOk);
+        const int answer = Script.front();
+        Script.pop_front();
+        return answer;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageAnswerer(nullptr);
+}
+
+std::vector<std::string> MessageRecorder::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const MessageRecord& box : Shown) texts.push_back(box.Text);
+    return texts;
+}
+
+TempInstallation::TempInstallation() : OldRegistry(qgetenv("ULMAR_REGISTRY"))
+{
+    QDir(Dir.path()).mkpath(QStringLiteral("config"));
+    qputenv("ULMAR_REGISTRY", RegistryPath().c_str());
+}
+
+TempInstallation::~TempInstallation()
+{
+    if (OldRegistry.isEmpty()) qunsetenv("ULMAR_REGISTRY");
+    else qputenv("ULMAR_REGISTRY", OldRegistry);
+}
+
+std::string TempInstallation::Folder() const
+{
+    return Dir.path().toStdString() + "/";
+}
+
+std::string TempInstallation::FolderText() const
+{
+    return ulmar::FolderText(Dir.path().toStdString());
+}
+
+std::string TempInstallation::RegistryPath() const
+{
+    return Dir.path().toStdString() + "/registry.reg";
+}
+
+std::string TempInstallation::WriteFile(const std::string& relative, const std::string& bytes, bool executable)
+{
+    const QString path = Dir.path() + "/" + QString::fromStdString(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    return path.toStdString();
+}
+
+std::vector<std::string> TempInstallation::DefaultSettings(const std::string& compiler) const
+{
+    std::string install;
+    for (char c : FolderText()) {
+        if (c == '\\') install += "\\\\";
+        else install += c;
+    }
+    return {"\"Install\"=\"" + install + "\"", "\"path\"=\"" + install + "\"", "\"Show Device Info\"=dword:00000000",
+            "\"Compiler\"=\"" + compiler + "\""};
+}
+
+void TempInstallation::WriteSettings(const std::vector<std::string>& settingsLines, const std::string& more)
+{
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n";
+    for (const std::string& line : settingsLines) text += line + "\r\n";
+    text += "\r\n" + more;
+    QFile file(QString::fromStdString(RegistryPath()));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void PumpEvents(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (timer.elapsed() < milliseconds);
+}
+
+}  // namespace ulmar::test

@@ -1,0 +1,77 @@
+#pragma once
+// Shared fixtures of the Qt tests: a temporary installation folder with its own settings file,
+// and the recording message-box answerer.
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace ulmar::test {
+
+// Records every box shown and answers each from a script (mrOk, or the button the script names).
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+
+    void Answer(int result) { Script.push_back(result); }
+    const std::vector<MessageRecord>& Boxes() const { return Shown; }
+    std::vector<std::string> Texts() const;
+
+private:
+    std::deque<int> Script;
+    std::vector<MessageRecord> Shown;
+};
+
+// A temporary installation folder (with config\) and a settings file ($ULMAR_REGISTRY) for it.
+class TempInstallation {
+public:
+    TempInstallation();
+    ~TempInstallation();
+
+    std::string Folder() const;      // native, ending in "/"
+    std::string FolderText() const;  // as the system writes it, ending in "\"
+    std::string RegistryPath() const;
+
+    // Writes a file below the installation folder (relative native path); returns its path.
+    std::string WriteFile(const std::string& relative, const std::string& bytes, bool executable = false);
+
+    // Writes the settings file: the settings key with the given extra lines, then any further
+    // text (compiler keys). "Install" names this folder unless `lines` sets it.
+    void WriteSettings(const std::vector<std::string>& settingsLines, const std::string& more = "");
+
+    // The settings key's default lines: Install, path, Show Device Info = 0, Compiler = name.
+    std::vector<std::string> DefaultSettings(const std::string& compiler = "") const;
+
+private:
+    QTemporaryDir Dir;
+    QByteArray OldRegistry;
+};
+
+// Pumps events until the condition holds or the time is up; returns the condition.
+template <typename Condition>
+bool WaitUntil(Condition condition, int milliseconds = 5000);
+
+// Pumps events for a while.
+void PumpEvents(int milliseconds = 0);
+
+}  // namespace ulmar::test
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+template <typename Condition>
+bool ulmar::test::WaitUntil(Condition condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}

@@ -1,0 +1,155 @@
+// The parts of the main window's form that a layout file cannot hold: image lists, pop-up menus,
+// status-bar panels, timers, named separators, radio groups, linked tool buttons and the event
+// bindings.
+#include <QActionGroup>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/Text.h"
+#include "workbench/Main.h"
+
+namespace ulmar {
+
+namespace {
+
+const char* const kToolBarImages[] = {":/images/00-new.xpm",     ":/images/01-open.xpm",        ":/images/02-save.xpm",
+                                      ":/images/03-undo.xpm",    ":/images/04-compile.xpm",     ":/images/05-download.xpm",
+                                      ":/images/06-halt.xpm",    ":/images/07-run.xpm",         ":/images/08-port-closed.xpm",
+                                      ":/images/09-port-open.xpm", ":/images/10-erase.xpm",     ":/images/11-help.xpm"};
+const char* const kGutterImages[] = {":/images/gutter-0-execline.xpm", ":/images/gutter-1-breakpoint.xpm"};
+
+QAction* NamedSeparator(QObject* owner, const char* name)
+{
+    auto* separator = new QAction(owner);
+    separator->setSeparator(true);
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
+}
+
+}  // namespace
+
+void TMain::CompleteFormLayout()
+{
+    BuildImageLists();
+    BuildPopupMenus();
+    BuildStatusBar();
+
+    N8 = NamedSeparator(this, "N8");
+    Compile1->addAction(N8);
+    N3 = NamedSeparator(this, "N3");
+    Help1->addAction(N3);
+
+    LinkGroup = new QActionGroup(this);
+    LinkGroup->addAction(Serial1);
+    LinkGroup->addAction(TCPIP1);
+    CompilerGroup = new QActionGroup(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(250);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+
+    LinkToolButton(ToolButton1, New1);
+    LinkToolButton(ToolButton2, Open1);
+    LinkToolButton(ToolButton3, Save1);
+    LinkToolButton(ToolButton5, Undo1);
+    LinkToolButton(ToolButton12, Connect1);
+    ProgressBar1->setVisible(false);
+    BindFormEvents();
+}
+
+void TMain::BuildImageLists()
+{
+    for (const char* path : kToolBarImages) ImageList1.emplace_back(QString::fromLatin1(path));
+    for (const char* path : kGutterImages) ImageList2.emplace_back(QString::fromLatin1(path));
+    // Menu items show the tool bar's pictures where they share a command.
+    New1->setIcon(ImageList1[0]);
+    Open1->setIcon(ImageList1[1]);
+    Save1->setIcon(ImageList1[2]);
+    Undo1->setIcon(ImageList1[3]);
+}
+
+void TMain::BuildPopupMenus()
+{
+    WatchPopupMenu = new QMenu(this);
+    WatchPopupMenu->setObjectName(QStringLiteral("WatchPopupMenu"));
+    WatchPopupMenu->addAction(WatchOnOff1);
+    WatchPopupMenu->addAction(Delete1);
+    WatchPopupMenu->addAction(NamedSeparator(this, "N2"));
+    AllOn1->setProperty("Tag", 1);
+    AllOff1->setProperty("Tag", 0);
+    WatchPopupMenu->addAction(AllOn1);
+    WatchPopupMenu->addAction(AllOff1);
+    WatchPopupMenu->addAction(NamedSeparator(this, "N7"));
+    for (QAction* format : {Text1, Binary1, Octal1, Decimal1}) WatchPopupMenu->addAction(format);
+
+    RegisterListPopupMenu = new QMenu(this);
+    RegisterListPopupMenu->setObjectName(QStringLiteral("RegisterListPopupMenu"));
+    RegisterListPopupMenu->addAction(WhatsThis1);
+
+    PopupMenuTemplates = new QMenu(this);
+    PopupMenuTemplates->setObjectName(QStringLiteral("PopupMenuTemplates"));
+}
+
+void TMain::BuildStatusBar()
+{
+    for (int i = 0; i < 2; ++i) {
+        StatusPanels[i] = new QLabel(StatusBar1);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setTextFormat(Qt::PlainText);
+        StatusBar1->addWidget(StatusPanels[i], i == 0 ? 1 : 2);
+    }
+}
+
+// A tool button linked to a menu item takes the item's caption, enabled state and visibility when
+// it is linked, and a click on it performs the item's command. Later changes are made to both by
+// the code that changes them.
+void TMain::LinkToolButton(QToolButton* button, QAction* item)
+{
+    button->setText(item->text());
+    button->setEnabled(item->isEnabled());
+    button->setVisible(item->isVisible());
+    connect(button, &QToolButton::clicked, item, [item] { item->trigger(); });
+}
+
+void TMain::BindFormEvents()
+{
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(New1, &QAction::triggered, this, [this] { NewFile(); });
+}
+
+void TMain::SetImageIndex(QAbstractButton* button, int index)
+{
+    button->setProperty("ImageIndex", index);
+    auto* main = qobject_cast<TMain*>(button->window());
+    if (index >= 0 && main && index < static_cast<int>(main->ImageList1.size()))
+        button->setIcon(main->ImageList1[static_cast<size_t>(index)]);
+    else
+        button->setIcon(QIcon());
+}
+
+int TMain::ImageIndex(const QAbstractButton* button)
+{
+    const QVariant index = button->property("ImageIndex");
+    return index.isValid() ? index.toInt() : -1;
+}
+
+void TMain::SetStatusText(int panel, const std::string& text)
+{
+    StatusPanels[panel]->setText(ToQ(text));
+}
+
+std::string TMain::StatusText(int panel) const
+{
+    return FromQ(StatusPanels[panel]->text());
+}
+
+QList<QAction*> TMain::CompilerItems() const
+{
+    return CompilerGroup->actions();
+}
+
+}  // namespace ulmar

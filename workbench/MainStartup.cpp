@@ -1,0 +1,182 @@
+// Construction of the main window, application activation and the close sequence.
+#include <QActionGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+
+#include "parsers/ParseBreakpoints.h"
+#include "parsers/ParseCommands.h"
+#include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/MainTexts.h"
+#include "workbench/MsgSplashKelmora.h"
+
+namespace ulmar {
+
+TMain::TMain(QWidget* owner) : QMainWindow(owner)
+{
+    ulmar::Main = this;
+    setupUi(this);
+    CompleteFormLayout();
+
+    CaptionPrefix = texts::CaptionPrefix;
+    RegistryKey = texts::RegistryKey;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) FormActivate();
+    });
+    // The window keeps its design size whatever the screen density: Qt's device-independent
+    // pixels already undo the scaling the original had to reverse by hand.
+    setWindowState(Qt::WindowMaximized);
+    StringGrid1->setProperty("Tag", StringGrid1->width());
+
+    Registry = std::make_unique<TRegistry>();
+    Registry->RootKey = HKEY_LOCAL_MACHINE;
+    Registry->OpenKey(RegistryKey, true);
+    ReadSettingsKey();
+    AddHelpMenuItem(HelpFile());
+    BreakPoints = new TKelBreakPoints();
+    BuildCompilerMenu();
+    SetLinkDefaults();
+
+    CommandQueue = std::make_unique<TStringList>();
+    CommandParser = new TKelParseCommand();
+    CommandQueue->OnChange = [this] { CommandQueueChange(); };
+
+    LinkBusy = false;
+    LinkIdle = true;
+    Verifying = false;
+    Timer1->setInterval(5000);
+    ProgressBar1->setMaximum(100);
+    SetUpToolBar();
+    SetUpWatchGrid();
+
+    SymbolsVersion.clear();
+    SourceBaseName = "new";
+    Modified = Compiled = HasFileName = MacroLocked = MacroHalted = false;
+    FlashButton = ToolButton1;
+
+    LoadCompilerSettings();
+    LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
+    setVisible(true);
+    OpenCommandLineFile();
+
+    if (Splash) Splash->CloseSplash();
+    SynEdit->update();
+    EnableControls(true);
+}
+
+TMain::~TMain()
+{
+    if (ulmar::Main == this) ulmar::Main = nullptr;
+}
+
+void TMain::ReadSettingsKey()
+{
+    SourceDir = Registry->ReadString(texts::ValuePath);
+    InstallDir = Registry->ReadString(texts::ValueInstall);
+    InstallationText = Registry->ReadString(texts::ValueInstallation);
+    SetHelpFile(Registry->ReadString(texts::ValueHelpFile));
+    ShowDeviceInfo = Registry->ReadBool(texts::ValueShowDeviceInfo);
+    CompilerName = Registry->ReadString(texts::ValueCompiler);
+}
+
+// One radio item per compiler key, in the order the registry lists them; the selected one checked.
+void TMain::BuildCompilerMenu()
+{
+    const std::vector<std::string> names = Registry->GetKeyNames();
+    Registry->CloseKey();
+    for (const std::string& name : names) {
+        auto* item = new QAction(ToQ(name), Compile1);
+        item->setCheckable(true);
+        item->setProperty("HelpContext", Compile1->property("helpContext"));
+        CompilerGroup->addAction(item);
+        item->setChecked(name == CompilerName);
+        connect(item, &QAction::triggered, this, [this, item] { OnClickChangeCompiler(item); });
+        Compile1->addAction(item);
+    }
+}
+
+void TMain::SetLinkDefaults()
+{
+    // The port itself takes 9600 baud, no parity and replies ended by CR LF when it is made.
+}
+
+void TMain::SetUpToolBar()
+{
+    SetImageIndex(ToolButton1, 0);
+    SetImageIndex(ToolButton2, 1);
+    SetImageIndex(ToolButton3, 2);
+    SetImageIndex(ToolButton5, 3);
+    SetImageIndex(ToolButton6, 4);
+    SetImageIndex(ToolButton7, 5);
+    ToolButton7->setText(texts::DownloadButton);
+    SetImageIndex(ToolButton12, 8);
+    ToolButton12->setText(texts::OpenPortButton);
+    SetImageIndex(ToolButton14, 10);
+    SetImageIndex(ToolButton10, -1);
+    ToolButton10->setEnabled(false);
+    const bool compilerPresent = FileExists(InstallDir + texts::CompilerExe);
+    ToolButton6->setEnabled(compilerPresent);
+    ToolButton6->setText(texts::CompileButton);
+    Compile1->setEnabled(compilerPresent);
+}
+
+void TMain::SetUpWatchGrid()
+{
+    for (int column = 0; column < 5; ++column)
+        StringGrid1->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(texts::WatchHeader[column])));
+    WatchCount = 1;
+}
+
+// The words of the command line form one file name (a name with blanks arrives as several words).
+void TMain::OpenCommandLineFile()
+{
+    if (ParamCount() == 0) {
+        NewFile();
+        return;
+    }
+    std::string name;
+    for (int i = 1; i <= ParamCount(); ++i) name += (i > 1 ? " " : "") + ParamStr(i);
+    // A relative name means the folder the program was started in, not wherever it is later.
+    const std::string path = PathText(FromQ(QFileInfo(ToQ(name)).absoluteFilePath()));
+    if (FileExists(path)) {
+        SetSourceFileName(path);
+        LoadSourceFile(path);
+    } else {
+        NewFile();
+    }
+}
+
+void TMain::FormActivate()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    Paste1->setEnabled(data && data->hasText());
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    event->accept();
+}
+
+void TMain::OnClose()
+{
+    ClosePort();
+    CheckSaveAndClearBreakpoints();
+    TreeView1->clear();
+    TreeView2->clear();
+}
+
+void TMain::Exit1Click()
+{
+    close();
+}
+
+}  // namespace ulmar

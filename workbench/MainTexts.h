@@ -1,0 +1,29 @@
+#pragma once
+// The workbench's own texts: captions, keys and fixed names. Each text has its home here or in
+// the text header of the concern that shows it.
+
+namespace ulmar::texts {
+
+inline constexpr char ApplicationTitle[] = "Ulmar Development System";
+inline constexpr char CaptionPrefix[] = "Ulmar Development System - ";
+inline constexpr char RegistryKey[] = "SOFTWARE\\Kelmora\\Compiler";
+inline constexpr char ConfigFolder[] = "config\\";
+inline constexpr char CompilerExe[] = "comp.exe";
+
+// Tool-button captions (the blanks line up the shortcut names).
+inline constexpr char DownloadButton[] = "Download      F9";
+inline constexpr char CompileButton[] = "Compile       F7";
+inline constexpr char OpenPortButton[] = "Open Port";
+
+// Settings-key values read at start.
+inline constexpr char ValuePath[] = "path";
+inline constexpr char ValueInstall[] = "Install";
+inline constexpr char ValueInstallation[] = "Installation";
+inline constexpr char ValueHelpFile[] = "helpFile";
+inline constexpr char ValueShowDeviceInfo[] = "Show Device Info";
+inline constexpr char ValueCompiler[] = "Compiler";
+
+// The watch grid's header.
+inline constexpr const char* WatchHeader[5] = {"Active", "Label", "Register", "Format", "Value"};
+
+}  // namespace ulmar::texts
