@@ -15,4 +15,10 @@ void TMain::ClosePort()
 {
 }
 
+// Whether the meter port is open. (The port comes with the meter link.)
+bool TMain::PortOpen() const
+{
+    return false;
+}
+
 }  // namespace ulmar

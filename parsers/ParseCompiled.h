@@ -41,12 +41,23 @@ public:
     static constexpr int32_t MaxValueText = 255;
 
 private:
+    // One value as read, in file order; `Values` is built from these once every line is read.
+    // `Order` is a number that sorts like the key text.
+    struct Entry {
+        uint64_t Order;
+        std::string Key;
+        std::string Value;
+    };
+
     void ReadAll(TCompiledImage& target);
     void ParseLine(const std::string& line);
-    std::string RestOfLine() const;
-    void ParseValues(int32_t first, const std::string& text);
-    void ParseNamed(char letter, const std::string& text);
+    void StartRestOfLine();
+    void ParseValues(int32_t first);
+    void ParseNamed(char letter);
     std::string NextValue();
+    void BuildValues();
+
+    std::vector<Entry> Entries;
 };
 
 }  // namespace ulmar

@@ -105,6 +105,11 @@ void ShowMessage(const std::string& text)
     Show({TMsgDlgType::mtPlain, ApplicationTitle(), text, mbOK, 0});
 }
 
+int ApplicationMessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons buttons)
+{
+    return Show({TMsgDlgType::mtPlain, caption, text, buttons, 0});
+}
+
 std::string ErrorBoxText(const std::string& message)
 {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))

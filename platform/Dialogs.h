@@ -39,6 +39,9 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
 // The plain box: one OK button, captioned with the application title.
 void ShowMessage(const std::string& text);
 
+// The application's own message box: a caption of the caller's, no icon.
+int ApplicationMessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons buttons);
+
 // The error box of the default exception handler: stop icon, OK, captioned with the application
 // title; a "." is appended when the message's last character sorts after ".".
 void ShowErrorBox(const std::string& message);

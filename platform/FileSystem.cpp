@@ -79,3 +79,15 @@ bool RenameFile(const std::string& fromText, const std::string& toText)
 }
 
 }  // namespace ulmar
+
+namespace ulmar {
+
+bool CopyFile(const std::string& fromText, const std::string& toText)
+{
+    std::error_code error;
+    std::filesystem::copy_file(NativePath(fromText), NativePath(toText),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+}  // namespace ulmar

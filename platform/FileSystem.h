@@ -24,3 +24,10 @@ bool DeleteFile(const std::string& pathText);
 bool RenameFile(const std::string& fromText, const std::string& toText);
 
 }  // namespace ulmar
+
+namespace ulmar {
+
+// Copies a file, replacing the target; false when it cannot.
+bool CopyFile(const std::string& fromText, const std::string& toText);
+
+}  // namespace ulmar

@@ -191,6 +191,12 @@ char AnsiChar(char16_t u)
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+char16_t CodeUnitAt(const std::string& bytes, size_t i)
+{
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                 static_cast<unsigned char>(bytes[i + 1]) << 8);
+}
+
 // `bytes` without its byte-order mark. A character outside the code page (a surrogate pair
 // counting as one) becomes "?".
 std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
@@ -198,11 +204,8 @@ std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
     std::string out;
     out.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             static_cast<unsigned char>(bytes[i + 1]) << 8);
-        const bool pair = IsHighSurrogate(u) && i + 3 < bytes.size() &&
-                          IsLowSurrogate(static_cast<char16_t>(static_cast<unsigned char>(bytes[i + 2]) |
-                                                               static_cast<unsigned char>(bytes[i + 3]) << 8));
+        const char16_t u = CodeUnitAt(bytes, i);
+        const bool pair = IsHighSurrogate(u) && i + 3 < bytes.size() && IsLowSurrogate(CodeUnitAt(bytes, i + 2));
         if (pair) i += 2;
         out.push_back(pair ? '?' : AnsiChar(u));
     }

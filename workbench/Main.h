@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDialogs.h"
+#include "platform/FileVersion.h"
 #include "platform/StringList.h"
 #include "ui_Main.h"
 
@@ -28,6 +30,7 @@ class QLabel;
 namespace ulmar {
 
 class TRegistry;
+class SyntaxHighlighter;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -37,7 +40,8 @@ public:
 
     // --- Start-up and close ---
     void FormActivate();
-    void OnClose();
+    // The close sequence; false when the window must stay open (a wanted save did not happen).
+    bool OnClose();
     void Exit1Click();
 
     // --- Compiler selection and per-compiler settings ---
@@ -52,16 +56,38 @@ public:
     void SaveClick();
     void SetSourceFileName(const std::string& path);
     void LoadSourceFile(const std::string& path);
-    void CheckSaveAndClearBreakpoints();
+    bool CheckSaveAndClearBreakpoints();
+    std::vector<std::string> SourceLines() const;
+    void SetSourceLines(const std::vector<std::string>& lines);
+
+    // --- Compile pipeline ---
+    void Compile1Click();
+    bool RunCompiler(const std::string& parameters);
+    bool RunBin2Hex(const std::string& parameters);
+    void ClearCompiledData();
+
+    // --- Editor commands ---
+    void ButtonDown(QToolButton* button);
+    void HideHint();
+    void GotoLineAndCenter(int line);
+    void SetMemoLines(const std::vector<std::string>& lines);
+    std::string MemoText() const;
 
     // --- Symbol trees, templates and help ---
     void LoadSymbols(const std::string& path);
+    void LoadDebugInfo(const std::string& path);
+    void LoadTemplates(const std::string& path);
+    void RemoveUserSymbols();
+    void AddUserSymbol(const std::string& line);
     void AddHelpMenuItem(const std::string& file);
     void RemoveHelpMenuItem(const std::string& file);
     void OnClickHelp(QAction* sender);
 
     // --- Meter link ---
     void CommandQueueChange();
+    void WaitForQueue();
+    bool PortOpen() const;
+    void SetAllWatches(bool on);
     void EnableControls(bool enable);
     void ClosePort();
 
@@ -116,6 +142,10 @@ public:
     QAction* N8 = nullptr;
     QActionGroup* CompilerGroup = nullptr;
     QActionGroup* LinkGroup = nullptr;
+    SyntaxHighlighter* Syntax = nullptr;
+    TStVersionInfo StVersionInfo1;
+    TFileDialog OpenDialog1{TFileDialog::Kind::Open};
+    TFileDialog SaveDialog1{TFileDialog::Kind::Save};
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +153,7 @@ protected:
 private:
     // Form set-up (MainForm.cpp).
     void CompleteFormLayout();
+    void SetUpEditor();
     void BuildImageLists();
     void BuildPopupMenus();
     void BuildStatusBar();
@@ -137,7 +168,28 @@ private:
     void SetUpWatchGrid();
     void OpenCommandLineFile();
 
+    // Loading steps (MainSettings.cpp).
+    void OpenCompilerKey();
+    void ReadRegisterSettings();
+    void ReadOptions();
+    void ReadBreakpointSettings();
+    void ReadFileSettings();
+    void ApplySyntaxFile();
+    void LoadDeviceInfoRows();
+    void ApplyTreeFonts();
+
+    // Compile steps (MainCompile.cpp).
+    bool SourceCollidesWithWorkFiles() const;
+    bool ReadErrorReport();
+    void TakeCompileResults();
+    void ReplaceResultFile(const char* workFile, const std::string& target);
+
+    // The settings-key value "path" (MainSourceFiles.cpp).
+    std::string ReadSettingsPath();
+    void WriteSettingsPath(const std::string& folder);
+
     std::string HelpFileName;
+    bool LoadingText = false;
     QLabel* StatusPanels[2] = {nullptr, nullptr};
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "workbench/Main.h"
+#include "workbench/SyntaxHighlighter.h"
 
 namespace ulmar {
 
@@ -52,6 +53,10 @@ void TMain::CompleteFormLayout()
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
 
+    Syntax = new SyntaxHighlighter(this);
+    Syntax->setObjectName(QStringLiteral("Syntax"));
+    SetUpEditor();
+
     LinkToolButton(ToolButton1, New1);
     LinkToolButton(ToolButton2, Open1);
     LinkToolButton(ToolButton3, Save1);
@@ -59,6 +64,31 @@ void TMain::CompleteFormLayout()
     LinkToolButton(ToolButton12, Connect1);
     ProgressBar1->setVisible(false);
     BindFormEvents();
+}
+
+// The editor: Courier New, a line-number gutter sized to its content, tabs typed as blanks,
+// the two gutter pictures as markers.
+void TMain::SetUpEditor()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(13);
+    font.setStyleHint(QFont::TypeWriter);
+    // With a highlighter set, the editor takes its font and colours from it.
+    SynEdit->setLexer(Syntax);
+    Syntax->SetEditorFont(font);
+    SynEdit->setUtf8(true);
+    SynEdit->setEolMode(QsciScintilla::EolUnix);
+    SynEdit->setMarginType(0, QsciScintilla::NumberMargin);
+    SynEdit->setMarginWidth(0, QStringLiteral("00000"));
+    SynEdit->setMarginType(1, QsciScintilla::SymbolMargin);
+    SynEdit->setMarginSensitivity(1, true);
+    SynEdit->setMarginWidth(1, 24);
+    SynEdit->setAutoIndent(true);
+    SynEdit->setIndentationsUseTabs(false);
+    SynEdit->setTabIndents(true);
+    SynEdit->setBackspaceUnindents(true);
+    for (size_t i = 0; i < ImageList2.size(); ++i)
+        SynEdit->markerDefine(ImageList2[i].pixmap(24, 24), static_cast<int>(i));
 }
 
 void TMain::BuildImageLists()
@@ -119,6 +149,14 @@ void TMain::BindFormEvents()
 {
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
     connect(New1, &QAction::triggered, this, [this] { NewFile(); });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ButtonDown(ToolButton1); });
+    connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
+    connect(Save1, &QAction::triggered, this, [this] { SaveClick(); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { SaveAsClick(); });
+    connect(Compile2, &QAction::triggered, this, [this] { Compile1Click(); });
+    connect(ToolButton6, &QToolButton::clicked, this, [this] { Compile1Click(); });
+    connect(SynEdit, &QsciScintilla::textChanged, this, [this] { SourceChange(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { HideHint(); });
 }
 
 void TMain::SetImageIndex(QAbstractButton* button, int index)

@@ -1,16 +1,176 @@
-// Compiler selection and the per-compiler settings.
+// Compiler selection and the per-compiler settings read from the selected compiler key.
+#include <QActionGroup>
+#include <QFont>
+
+#include "meterlink/MsgDeviceInfo.h"
+#include "parsers/ParseBreakpoints.h"
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/FileVersion.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/MainTexts.h"
+#include "workbench/SettingsTexts.h"
+#include "workbench/SyntaxHighlighter.h"
 
 namespace ulmar {
 
-// Loads the selected compiler key's settings. (Reading the compiler key comes with the
-// per-compiler settings; until then there is nothing to load.)
+// A failed load shows its message and keeps every value read before the failure; the rest stay as
+// the previous load left them.
 void TMain::LoadCompilerSettings()
 {
+    try {
+        OpenCompilerKey();
+        ReadRegisterSettings();
+        ReadOptions();
+        ReadBreakpointSettings();
+        ReadFileSettings();
+        ApplySyntaxFile();
+        LoadDeviceInfoRows();
+        Registry->CloseKey();
+        ApplyTreeFonts();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowMessage(own ? own->Message : e.what());
+        Registry->CloseKey();
+    }
 }
 
-void TMain::OnClickChangeCompiler(QAction*)
+void TMain::OpenCompilerKey()
 {
+    Registry->OpenKey("", false);
+    Registry->OpenKey(RegistryKey, false);
+    Registry->OpenKey(CompilerName, false);
+}
+
+void TMain::ReadRegisterSettings()
+{
+    CodeGenSetting = Registry->ReadInteger(texts::ValueCodeGen);
+    PortRegister = Registry->ReadString(texts::ValuePort);
+    AddressRegister = Registry->ReadString(texts::ValueAddress);
+    AddressOffset = StrToInt(AddressRegister) - 1;
+    ControlRegister = Registry->ReadString(texts::ValueSecureRAM);
+    SecureFlashRegister = Registry->ReadString(texts::ValueSecureFlash);
+    VersionMinSetting = Registry->ReadString(texts::ValueVersionMin);
+    VersionMaxSetting = Registry->ReadString(texts::ValueVersionMax);
+    WatchpointRegister = Registry->ReadInteger(texts::ValueWatchpoint);
+}
+
+// The Options sub-menu shows the options this compiler's key has.
+void TMain::ReadOptions()
+{
+    const bool hasOem = Registry->ValueExists(texts::ValueOEM);
+    const bool hasLock = Registry->ValueExists(texts::ValueMacroLock);
+    Options2->menuAction()->setVisible(hasOem || hasLock);
+    OEMEnabled->setVisible(hasOem);
+    OEMEnabled->setChecked(hasOem && Registry->ReadBool(texts::ValueOEM));
+    AlwaysLockMacro1->setVisible(hasLock);
+    AlwaysLockMacro1->setChecked(hasLock && Registry->ReadBool(texts::ValueMacroLock));
+    LockMacro->setVisible(!AlwaysLockMacro1->isChecked());
+}
+
+void TMain::ReadBreakpointSettings()
+{
+    BreakpointBase = Registry->ReadInteger(texts::ValueBreakpoint);
+    BreakPoints->SetSlots(Registry->ReadInteger(texts::ValueBreakpointCount), BreakpointBase);
+    RemoveHelpMenuItem(CompilerHelpFile);
+    CompilerHelpFile = Registry->ReadString(texts::ValueHelpFileOfCompiler);
+    AddHelpMenuItem(CompilerHelpFile);
+}
+
+void TMain::ReadFileSettings()
+{
+    VersionRegister = Registry->ReadInteger(texts::ValueVersion);
+    SymbolsFileName = Registry->ReadString(texts::ValueSymbols);
+    SyntaxFileName = Registry->ReadString(texts::ValueSyntax);
+    TemplateFileName = Registry->ReadString(texts::ValueTemplate);
+    CompilerParameters = Registry->ReadString(texts::ValueParameters);
+    CompilerParameters = " -g " + IntToStr(CodeGenSetting) + " " + CompilerParameters;
+
+    const std::string compiler = InstallDir + texts::CompilerExe;
+    if (FileExists(compiler)) StVersionInfo1.FileName = compiler;
+    CompilerVersion = StVersionInfo1.FileVersion();
+
+    const std::string config = InstallDir + texts::ConfigFolder;
+    if (FileExists(config + TemplateFileName)) LoadTemplates(config + TemplateFileName);
+    if (!FileExists(config + SymbolsFileName))
+        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + config);
+    CompilerParameters = "-S " + std::string(texts::ConfigFolder) + SymbolsFileName + " " + CompilerParameters;
+}
+
+void TMain::ApplySyntaxFile()
+{
+    const std::string path = InstallDir + texts::ConfigFolder + SyntaxFileName;
+    if (!FileExists(path)) return;
+    const std::string native = NativePath(path);
+    Syntax->LoadFromFile(native);
+    const TIniFile ini(native);
+    Syntax->ClearKeyWords();
+    for (const std::string& key : ini.ReadSection(texts::SectionKeywords))
+        Syntax->AddKeyWords(SplitKeywordList(ini.ReadString(texts::SectionKeywords, key, "")));
+    const char* section = texts::SectionBackground;
+    Syntax->SetEditorColor(ini.ReadInteger(section, texts::KeyBackground, 0xFFFFFF));
+    HighlightColor = static_cast<unsigned>(ini.ReadInteger(section, texts::KeyHighlight, static_cast<int32_t>(0x80000018u)));
+    QFont font(ToQ(ini.ReadString(section, texts::KeyFontName, texts::DefaultFontName)));
+    font.setPointSize(ini.ReadInteger(section, texts::KeyFontSize, 10));
+    Syntax->SetEditorFont(font);
+    Syntax->SetFontColor(ini.ReadInteger(section, texts::KeyFontColor, 0));
+    SynEdit->recolor();
+}
+
+// The rows of the device-information window, sorted by name, each with the register to read.
+void TMain::LoadDeviceInfoRows()
+{
+    const bool hasRows = Registry->KeyExists(texts::KeyDeviceInfo);
+    DeviceInfo->setVisible(hasRows);
+    if (!hasRows) return;
+    if (!FrmDeviceInfo) FrmDeviceInfo = new TFrmDeviceInfo(this);
+    FrmDeviceInfo->CheckBox1->setChecked(ShowDeviceInfo);
+    Registry->OpenKey(texts::KeyDeviceInfo, false);
+    std::vector<std::string> names = Registry->GetValueNames();  // in the registry's order, which ignores case
+    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+    FrmDeviceInfo->SetRowCount(static_cast<int>(names.size()));
+    if (names.empty()) names.push_back("");
+    for (size_t row = 0; row < names.size(); ++row) FrmDeviceInfo->SetCell(0, static_cast<int>(row), names[row]);
+    for (size_t row = 0; row < names.size(); ++row)
+        FrmDeviceInfo->SetCell(2, static_cast<int>(row), IntToStr(Registry->ReadInteger(names[row])));
+}
+
+void TMain::ApplyTreeFonts()
+{
+    const QFont& editor = Syntax->EditorFont();
+    QFont tree = TreeView1->font();
+    tree.setFamily(editor.family());
+    tree.setPointSize(editor.pointSize());
+    TreeView1->setFont(tree);
+    TreeView2->setFont(tree);
+    SynEdit->setMarginsFont(editor);
+}
+
+void TMain::OnClickChangeCompiler(QAction* sender)
+{
+    sender->setChecked(true);
+    const std::string name = FromQ(sender->text());
+    if (name == CompilerName) return;
+    CompilerName = name;
+    try {
+        ClosePort();
+        RemoveUserSymbols();
+        LoadCompilerSettings();
+        LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
+        Registry->OpenKey("", false);
+        Registry->OpenKey(RegistryKey, false);
+        Registry->WriteString(texts::ValueCompiler, CompilerName);
+        Registry->CloseKey();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowMessage(own ? own->Message : e.what());
+    }
 }
 
 }  // namespace ulmar

@@ -1,41 +1,205 @@
 // New, open and save of source files, and the editor state that follows them.
+#include <QStringList>
+
+#include "parsers/ParseBreakpoints.h"
+#include "parsers/ParseCompiled.h"
+#include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
-#include "parsers/TextLines.h"
+#include "platform/TextFile.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/MainTexts.h"
+#include "workbench/SourceTexts.h"
 
 namespace ulmar {
 
-// The least the start-up needs until the source-file work lands: an empty editor and its caption.
-void TMain::NewFile()
+// --- Name rules: the file-name part follows the last backslash or colon; the folder ends in one
+// backslash ("\" when the path has none); the stem drops the last "." and what follows. ---
+
+std::string FileNamePart(const std::string& path)
 {
-    SynEdit->clear();
-    Modified = Compiled = HasFileName = false;
-    setWindowTitle(ToQ(CaptionPrefix + "New.bas"));
+    const size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void TMain::SourceChange() {}
-void TMain::Open1Click() {}
-void TMain::SaveAsClick() {}
-void TMain::SaveClick() {}
+std::string FolderPart(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\:");
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder + "\\";
+}
+
+std::string StemOf(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// --- The editor's text as lines (the source file format is lines ended by CR LF) ---
+
+std::vector<std::string> TMain::SourceLines() const
+{
+    std::vector<std::string> lines;
+    for (const QString& line : SynEdit->text().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
+    return lines;
+}
+
+void TMain::SetSourceLines(const std::vector<std::string>& lines)
+{
+    QStringList text;
+    for (const std::string& line : lines) text << ToQ(line);
+    // Text set by the program is no change of the user's: no OnChange, no undo step.
+    LoadingText = true;
+    SynEdit->setText(text.join(QLatin1Char('\n')));
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    LoadingText = false;
+}
+
+// --- Operations ---
+
+void TMain::SourceChange()
+{
+    if (LoadingText) return;
+    Undo1->setEnabled(SynEdit->isUndoAvailable());
+    ToolButton5->setEnabled(Undo1->isEnabled());
+    // Any change makes the compiled image stale, also one after a compile of unsaved text:
+    // a download must never send code that is not in the editor.
+    if (Modified && !Compiled) return;
+    ClearCompiledData();
+    Modified = true;
+    Compiled = false;
+    MacroDownloaded = false;
+    EnableControls(true);
+}
+
+void TMain::NewFile()
+{
+    if (!CheckSaveAndClearBreakpoints()) return;
+    ClearCompiledData();
+    SetSourceLines({""});
+    SetStatusText(0, "");
+    Modified = Compiled = false;
+    SaveDialog1.FileName = texts::NewFileName;
+    HasFileName = false;
+    SaveDialog1.InitialDir = ReadSettingsPath();
+    setWindowTitle(ToQ(CaptionPrefix + SaveDialog1.FileName));
+    EnableControls(true);
+    SynEdit->setFocus();
+}
+
+void TMain::Open1Click()
+{
+    if (!CheckSaveAndClearBreakpoints()) return;
+    OpenDialog1.InitialDir = ReadSettingsPath();
+    if (!OpenDialog1.Execute()) return;
+    const std::string path = OpenDialog1.FileName;
+    try {
+        SetSourceFileName(path);
+        Modified = false;
+        if (path.find(texts::CompiledMark) != std::string::npos) {
+            { TKelParseCompiled reader(NativePath(path), CompiledImage); }
+            Compiled = true;
+        } else {
+            LoadSourceFile(path);
+            EnableControls(true);
+        }
+    } catch (const std::exception&) {
+        SetStatusText(0, texts::ErrorLoading + SourceFileName);
+        SetStatusText(1, "");
+        ApplicationMessageBox(texts::OpenFailed, texts::FileErrorCaption, mbOK | mbCancel);
+    }
+}
 
 void TMain::SetSourceFileName(const std::string& path)
 {
-    const size_t cut = path.find_last_of("\\:");
-    SourceFileName = cut == std::string::npos ? path : path.substr(cut + 1);
+    SourceFileName = FileNamePart(path);
+    SourceDir = FolderPart(path);
+    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
+    SetStatusText(0, texts::Loaded + SourceDir + SourceFileName);
+    SetStatusText(1, "");
+    WriteSettingsPath(SourceDir);
 }
 
 void TMain::LoadSourceFile(const std::string& path)
 {
-    const size_t dot = SourceFileName.find_last_of('.');
-    SourceBaseName = dot == std::string::npos ? SourceFileName : SourceFileName.substr(0, dot);
-    std::string text;
-    for (const std::string& line : LoadTextLines(NativePath(path))) text += line + "\n";
-    SynEdit->setText(ToQ(text));
+    SetSourceLines(LoadTextFile(NativePath(path)));
+    SynEdit->markerDeleteAll();
+    ExecMark = -1;
+    Modified = false;
+    SaveDialog1.FileName = path;
+    SourceBaseName = StemOf(SourceFileName);
+    Compiled = false;
     HasFileName = true;
-    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
 }
 
-void TMain::CheckSaveAndClearBreakpoints() {}
+void TMain::SaveAsClick()
+{
+    if (!SaveDialog1.Execute()) return;
+    HasFileName = true;
+    SaveClick();
+}
+
+void TMain::SaveClick()
+{
+    if (!HasFileName) {
+        SaveAsClick();
+        return;
+    }
+    ButtonDown(ToolButton3);
+    SaveTextFile(NativePath(SaveDialog1.FileName), SourceLines());
+    SourceFileName = FileNamePart(SaveDialog1.FileName);
+    SourceBaseName = StemOf(SourceFileName);
+    // (On this system a folder of "\" is the root itself; it needs no drive letter.)
+    SourceDir = FolderPart(SaveDialog1.FileName);
+    WriteSettingsPath(SourceDir);
+    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
+    SetStatusText(0, texts::Saved + SourceDir + SourceFileName);
+    SetStatusText(1, "");
+    Modified = false;
+    Save1->setEnabled(false);
+    ToolButton3->setEnabled(false);
+}
+
+// The save question for a changed source, then the breakpoint clearing. False when the user
+// wanted the source saved and it was not (the dialog was cancelled): the New, Open or close that
+// asked must not go on and lose the text.
+bool TMain::CheckSaveAndClearBreakpoints()
+{
+    if (Modified && MessageDlg(texts::SaveQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+        SaveClick();
+        if (Modified) return false;
+    }
+    if (BreakPoints->UsedSlots == 0) return true;
+    if (!PortOpen()) {
+        MessageDlg(texts::PortClosedBreakpoints, TMsgDlgType::mtWarning, mbOK);
+    } else {
+        for (int32_t slot : BreakPoints->SlotRegisters()) CommandQueue->Add("SW" + IntToStr(slot) + ",0*");
+        CommandQueue->Add("SW" + ControlRegister + "," + IntToStr(ControlValue & 0xF7) + "*");
+        WaitForQueue();
+    }
+    BreakPoints->Reset();
+    return true;
+}
+
+std::string TMain::ReadSettingsPath()
+{
+    Registry->OpenKey("", false);
+    Registry->OpenKey(RegistryKey, false);
+    const std::string path = Registry->ReadString(texts::ValuePath);
+    Registry->CloseKey();
+    return path;
+}
+
+void TMain::WriteSettingsPath(const std::string& folder)
+{
+    Registry->OpenKey("", false);
+    Registry->OpenKey(RegistryKey, false);
+    Registry->WriteString(texts::ValuePath, folder);
+    Registry->CloseKey();
+}
 
 }  // namespace ulmar

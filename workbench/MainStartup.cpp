@@ -17,6 +17,7 @@
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
 #include "workbench/MsgSplashKelmora.h"
+#include "workbench/SourceTexts.h"
 
 namespace ulmar {
 
@@ -56,6 +57,10 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     ProgressBar1->setMaximum(100);
     SetUpToolBar();
     SetUpWatchGrid();
+    OpenDialog1.Filter = texts::OpenFilter;
+    OpenDialog1.DefaultExt = texts::DefaultExt;
+    SaveDialog1.Filter = texts::SourceFilter;
+    SaveDialog1.DefaultExt = texts::DefaultExt;
 
     SymbolsVersion.clear();
     SourceBaseName = "new";
@@ -162,16 +167,24 @@ void TMain::FormActivate()
 
 void TMain::closeEvent(QCloseEvent* event)
 {
-    OnClose();
-    event->accept();
+    // A failure here (a save that could not be written) must keep the window, and its text, open.
+    bool close = false;
+    try {
+        close = OnClose();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    if (close) event->accept();
+    else event->ignore();
 }
 
-void TMain::OnClose()
+bool TMain::OnClose()
 {
     ClosePort();
-    CheckSaveAndClearBreakpoints();
+    if (!CheckSaveAndClearBreakpoints()) return false;
     TreeView1->clear();
     TreeView2->clear();
+    return true;
 }
 
 void TMain::Exit1Click()

@@ -19,6 +19,7 @@ public:
     ~MessageRecorder();
 
     void Answer(int result) { Script.push_back(result); }
+    void Clear() { Shown.clear(); }
     const std::vector<MessageRecord>& Boxes() const { return Shown; }
     std::vector<std::string> Texts() const;
 

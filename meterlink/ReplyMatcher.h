@@ -1,0 +1,82 @@
+#pragma once
+// The reply matcher: cuts the data that arrives on the meter port into lines ended by the end
+// string (CR LF) and hands each line, without its end string, to the reply handler.
+//
+// Every line is delivered as an event of its own, queued on the GUI thread, never from inside the
+// port's read notification: a handler that opens a modal box or waits for the command queue runs
+// its own event loop, and the next line is then delivered inside that loop instead of being held
+// up behind it.
+//
+// Disabled at first. While disabled, arriving data is dropped; disabling also drops a partial line
+// and the lines cut but not yet delivered, so after the port is closed a late reply is never
+// handled. Enabling a matcher that is already enabled keeps its partial line.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace ulmar {
+
+class MeterPort;
+
+class ReplyMatcher : public QObject {
+    Q_OBJECT
+public:
+    using TStringPacketEvent = std::function<void(const std::string& data)>;
+
+    // A partial line longer than this is not a reply: it is dropped up to the next end string,
+    // so a peer that never ends its line cannot make the matcher's buffer grow without bound.
+    static constexpr std::size_t MaxPacketLength = 1024 * 1024;
+
+    explicit ReplyMatcher(QObject* parent = nullptr);
+
+    // The port whose data is matched (none = data only through Feed).
+    MeterPort* ComPort() const;
+    void SetComPort(MeterPort* port);
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool value);
+
+    // "\r\n" unless changed; an empty end string is refused (Exception).
+    const std::string& EndString() const { return FEndString; }
+    void SetEndString(const std::string& value);
+
+    // The handler of each line; the link swaps it at run time.
+    const TStringPacketEvent& OnStringPacket() const { return FOnStringPacket; }
+    void SetOnStringPacket(TStringPacketEvent handler);
+
+    // Data as it arrives from the port.
+    void Feed(const QByteArray& data);
+
+    // Forgets the partial line (the port's input was flushed).
+    void DiscardPartial();
+
+    // Lines cut but not yet delivered.
+    std::size_t PendingLines() const { return Pending.size(); }
+
+private:
+    void CutLines();
+    void LimitPartial();
+    void Post(std::string line);
+    void PostDelivery();
+    void DeliverNext();
+    void DropAll();
+
+    QPointer<MeterPort> FComPort;
+    QMetaObject::Connection DataConnection;
+    QMetaObject::Connection FlushConnection;
+    bool FEnabled = false;
+    std::string FEndString = "\r\n";
+    TStringPacketEvent FOnStringPacket;
+    std::string Partial;
+    bool SkippingOverlong = false;  // dropping an overlong line up to its end string
+    std::deque<std::string> Pending;
+    bool DeliveryPosted = false;  // an event that delivers the next pending line is queued
+};
+
+}  // namespace ulmar

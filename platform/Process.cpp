@@ -1,0 +1,179 @@
+#include "platform/Process.h"
+
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ulmar {
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// A run of backslashes at `i`; adds what it stands for to `arg` and returns the index after it.
+size_t TakeBackslashes(const std::string& text, size_t i, std::string& arg)
+{
+    size_t end = i;
+    while (end < text.size() && text[end] == '\\') ++end;
+    const size_t count = end - i;
+    if (end < text.size() && text[end] == '"') {
+        arg.append(count / 2, '\\');
+        if (count % 2 == 0) return end;  // the quote itself opens or closes a quoted part
+        arg += '"';
+        return end + 1;
+    }
+    arg.append(count, '\\');
+    return end;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& parameters)
+{
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false;
+    bool quoted = false;
+    size_t i = 0;
+    while (i < parameters.size()) {
+        const char c = parameters[i];
+        if (IsSeparator(c) && !quoted) {
+            if (inArg) args.push_back(arg);
+            arg.clear();
+            inArg = false;
+            ++i;
+            continue;
+        }
+        inArg = true;
+        if (c == '\\') {
+            i = TakeBackslashes(parameters, i, arg);
+        } else if (c == '"' && quoted && i + 1 < parameters.size() && parameters[i + 1] == '"') {
+            arg += '"';
+            i += 2;
+        } else if (c == '"') {
+            quoted = !quoted;
+            ++i;
+        } else {
+            arg += c;
+            ++i;
+        }
+    }
+    if (inArg) args.push_back(arg);
+    return args;
+}
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || (!name.empty() && name[0] == '/')) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Where wine is on the PATH, or "" when it is not there.
+std::string FindWine()
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string candidate = JoinPath(dir.empty() ? "." : dir, "wine");
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) return "";
+        start = colon + 1;
+    }
+}
+
+// 0 with `windows` telling whether the file begins with "MZ"; a missing file gives its error.
+// A file that cannot be read is left to the start to judge.
+int InspectProgram(const std::string& path, bool& windows)
+{
+    windows = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? errno : 0;
+    char head[2] = {0, 0};
+    const ssize_t n = ::read(fd, head, 2);
+    ::close(fd);
+    windows = n == 2 && head[0] == 'M' && head[1] == 'Z';
+    return 0;
+}
+
+// The child starts with default signal handling, no blocked signals, no input, no output and
+// none of this process's other files.
+int Spawn(const std::string& folder, const std::vector<std::string>& argv, pid_t& pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int error = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+void WaitUntilEnded(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters)
+{
+    const std::string nativeFolder = NativePath(folder);
+    // The child changes to the folder before it starts the program, so the program's path must
+    // not depend on the folder we are in.
+    std::error_code ignored;
+    const std::string program = std::filesystem::absolute(JoinPath(nativeFolder, NativePath(file)), ignored).string();
+    bool windows = false;
+    if (const int error = InspectProgram(program, windows)) return error;
+
+    std::vector<std::string> argv;
+    const std::string wine = windows ? FindWine() : "";
+    if (!wine.empty()) argv.push_back(wine);
+    argv.push_back(program);
+    for (std::string& arg : SplitCommandLine(parameters)) argv.push_back(std::move(arg));
+
+    pid_t pid = 0;
+    if (const int error = Spawn(nativeFolder, argv, pid)) return error;
+    WaitUntilEnded(pid);
+    return 0;
+}
+
+}  // namespace ulmar

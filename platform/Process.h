@@ -1,0 +1,28 @@
+#pragma once
+// Running the installation's programs (comp.exe, Bin2Hex.exe): started hidden in a working
+// folder, waited for until they have ended.
+
+#include <string>
+#include <vector>
+
+namespace ulmar {
+
+// Splits a parameter text into arguments the way a Windows program's runtime splits its command
+// line (pure): blanks and tabs separate arguments outside double quotes; a double quote starts or
+// ends a quoted part, and "" inside a quoted part is one literal quote; 2n backslashes before a
+// quote give n backslashes (and the quote counts as above), 2n+1 give n backslashes and a literal
+// quote; backslashes before anything else stay as they are. "" alone is an empty argument.
+std::vector<std::string> SplitCommandLine(const std::string& parameters);
+
+// Starts `file` with the arguments of `parameters` in the working folder `folder` and waits,
+// blocking the calling thread, until the program has ended; its exit code is not looked at.
+// `folder` and `file` are path texts (FileSystem.h); a bare file name is looked up in `folder`.
+// A Windows executable (a file beginning with "MZ") is started through wine when wine is on the
+// PATH; anything else is started directly. The program gets no input and its output goes
+// nowhere, as a hidden program's does.
+// The result is 0 when the program was started, otherwise the operating system's error number
+// (2 for a missing file, 13 for a file that may not be executed, 8 for a file that is no program
+// of this system, such as an "MZ" file without wine).
+int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters);
+
+}  // namespace ulmar

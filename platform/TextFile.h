@@ -1,0 +1,45 @@
+#pragma once
+// Text files of the system: 8-bit text in the Windows-1252 code page, kept as bytes.
+//
+// Reading splits at CR LF, at a lone CR and at a lone LF; a line break at the very end makes no
+// empty line after it. Writing ends every line with CR LF, so a file loads back to the lines it
+// was saved from. Every other byte is kept as it is. A NUL byte is an ordinary character when the
+// editor loads a source (nothing the user typed is lost), but ends the text for the readers of the
+// compiler's files, which the framework's string lists always treated that way.
+//
+// Paths are the system's path texts (see FileSystem.h); messages name them as given.
+// A save writes a temporary file in the target's folder and renames it over the target, so a save
+// that fails leaves the file on disk as it was.
+
+#include <string>
+#include <vector>
+
+namespace ulmar {
+
+enum class NulByte {
+    Keep,      // an ordinary character (the source editor)
+    EndsText,  // the text ends before the first NUL (the readers' line-by-line loads)
+};
+
+// Bytes to lines (pure).
+std::vector<std::string> SplitTextLines(const std::string& bytes, NulByte nul = NulByte::Keep);
+
+// Lines to bytes, each line followed by CR LF (pure).
+std::string JoinTextLines(const std::vector<std::string>& lines);
+
+// Reads a file into lines. Raises Exception "Cannot open file \"<path>\". <reason>".
+std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul = NulByte::Keep);
+
+// Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>";
+// the file on disk is then unchanged.
+void SaveTextFile(const std::string& path, const std::vector<std::string>& lines);
+
+// The two file operations underneath, for the other file formats of the platform layer.
+// Each returns 0 or the operating system's error number; nothing is raised.
+int ReadFileBytes(const std::string& path, std::string& bytes);
+// Writes `bytes` to a new temporary file beside the target, flushes it to disk and renames it
+// over the target. An existing target keeps its permissions; a symbolic link is written through
+// to the file it names. On failure the temporary file is removed and the target is untouched.
+int WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace ulmar

@@ -1,0 +1,288 @@
+#include "MeterTransport.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ulmar::sim {
+
+// ---- ReplyWriter ----
+
+ReplyWriter::ReplyWriter(Sink sink, HangUp hangUp, QObject* parent)
+    : QObject(parent), sink_(std::move(sink)), hangUp_(std::move(hangUp))
+{
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &ReplyWriter::Flush);
+    clock_.start();
+}
+
+void ReplyWriter::Post(const Reply& reply, const Switches& switches)
+{
+    QByteArray bytes;
+    for (const std::string& line : reply.lines) bytes += QByteArray(line.data(), qsizetype(line.size())) + "\r\n";
+    const qint64 now = clock_.elapsed();
+    qint64 due = std::max(now + (bytes.isEmpty() ? 0 : switches.delayMs), lastDue_);
+    const qsizetype piece = switches.fragmentBytes > 0 ? switches.fragmentBytes : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        Schedule(due, bytes.mid(at, piece), false);
+        due += switches.fragmentPauseMs;
+    }
+    if (reply.hangUp) Schedule(std::max(lastDue_, now), {}, true);
+    Flush();
+}
+
+void ReplyWriter::Schedule(qint64 due, QByteArray bytes, bool hangUp)
+{
+    pieces_.push_back({due, std::move(bytes), hangUp});
+    lastDue_ = due;
+}
+
+void ReplyWriter::Clear()
+{
+    pieces_.clear();
+    timer_.stop();
+}
+
+void ReplyWriter::Flush()
+{
+    while (!pieces_.empty() && pieces_.front().due <= clock_.elapsed()) {
+        Piece piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        if (!piece.hangUp) {
+            sink_(piece.bytes);
+            continue;
+        }
+        Clear();
+        hangUp_();
+        return;
+    }
+    if (!pieces_.empty()) timer_.start(int(std::max<qint64>(0, pieces_.front().due - clock_.elapsed())));
+}
+
+// ---- MeterSession ----
+
+MeterSession::MeterSession(MeterCore& core, ReplyWriter::Sink sink, ReplyWriter::HangUp hangUp, QObject* parent)
+    : QObject(parent),
+      core_(core),
+      writer_(std::move(sink),
+              [this, hangUp = std::move(hangUp)]() {
+                  hungUp_ = true;
+                  hangUp();
+              },
+              this)
+{
+    core_.Connect();
+}
+
+void MeterSession::Receive(const QByteArray& bytes)
+{
+    for (const std::string& command : framer_.Feed(bytes.toStdString())) {
+        if (hungUp_) return;
+        writer_.Post(core_.Handle(command), core_.switches);
+    }
+}
+
+// ---- MeterTcpServer ----
+
+MeterTcpServer::MeterTcpServer(MeterCore& core, QObject* parent)
+    : QObject(parent), core_(core), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &MeterTcpServer::Accept);
+}
+
+MeterTcpServer::~MeterTcpServer()
+{
+    if (client_) client_->abort();
+}
+
+bool MeterTcpServer::Listen(quint16 port)
+{
+    // Loopback only: the simulator is never reachable from another machine.
+    return server_->listen(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+quint16 MeterTcpServer::Port() const
+{
+    return server_->serverPort();
+}
+
+QString MeterTcpServer::ErrorText() const
+{
+    return server_->errorString();
+}
+
+void MeterTcpServer::Accept()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        if (client_) {
+            // The newest connection takes the line over: a client that reconnects before the
+            // old connection's end has been seen here must not be turned away.
+            client_->disconnect(this);
+            client_->abort();
+            Detach();
+        }
+        Attach(socket);
+    }
+}
+
+void MeterTcpServer::Attach(QTcpSocket* socket)
+{
+    client_ = socket;
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QPointer<QTcpSocket> line(socket);
+    session_ = new MeterSession(
+        core_, [line](const QByteArray& bytes) { if (line) line->write(bytes); },
+        [line]() { if (line) line->disconnectFromHost(); }, this);
+    connect(socket, &QTcpSocket::readyRead, session_, [this, socket]() {
+        if (session_) session_->Receive(socket->readAll());
+    });
+    connect(socket, &QTcpSocket::disconnected, this, &MeterTcpServer::Detach);
+    emit ClientConnected();
+}
+
+void MeterTcpServer::Detach()
+{
+    if (session_) session_->deleteLater();
+    if (client_) client_->deleteLater();
+    session_.clear();
+    client_.clear();
+    emit ClientDisconnected();
+}
+
+void MeterTcpServer::DropClient()
+{
+    if (client_) client_->disconnectFromHost();
+}
+
+// ---- MeterPty ----
+
+MeterPty::MeterPty(MeterCore& core, QObject* parent) : QObject(parent), core_(core) {}
+
+MeterPty::~MeterPty()
+{
+    Close();
+}
+
+bool MeterPty::Fail(const char* what)
+{
+    error_ = QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    Close();
+    return false;
+}
+
+bool MeterPty::Open()
+{
+    Close();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) return Fail("posix_openpt");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) return Fail("grantpt/unlockpt");
+    char name[256] = {};
+    if (ptsname_r(master_, name, sizeof name) != 0) return Fail("ptsname_r");
+    path_ = name;
+    if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) return Fail("fcntl");
+    if (!OpenSlave()) return false;
+    readNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    connect(readNotifier_, &QSocketNotifier::activated, this, &MeterPty::ReadReady);
+    writeNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &MeterPty::WritePending);
+    session_ = new MeterSession(
+        core_, [this](const QByteArray& bytes) { Send(bytes); }, [this]() { HangUpLine(); }, this);
+    return true;
+}
+
+bool MeterPty::OpenSlave()
+{
+    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return Fail("open slave");
+    termios settings {};
+    if (tcgetattr(slave_, &settings) != 0) return Fail("tcgetattr");
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0) return Fail("tcsetattr");
+    return true;
+}
+
+void MeterPty::Close()
+{
+    if (readNotifier_) readNotifier_->deleteLater();
+    if (writeNotifier_) writeNotifier_->deleteLater();
+    if (session_) session_->deleteLater();
+    readNotifier_.clear();
+    writeNotifier_.clear();
+    session_.clear();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
+    pending_.clear();
+}
+
+void MeterPty::ReadReady()
+{
+    char buffer[4096];
+    while (master_ >= 0) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            if (session_) session_->Receive(QByteArray(buffer, n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        } else {
+            // The terminal itself failed: treat it as a line that went down.
+            HangUpLine();
+            return;
+        }
+    }
+}
+
+void MeterPty::Send(const QByteArray& bytes)
+{
+    pending_ += bytes;
+    WritePending();
+}
+
+void MeterPty::WritePending()
+{
+    while (master_ >= 0 && !pending_.isEmpty()) {
+        const ssize_t n = ::write(master_, pending_.constData(), size_t(pending_.size()));
+        if (n <= 0) break;
+        pending_.remove(0, n);
+    }
+    if (writeNotifier_) writeNotifier_->setEnabled(!pending_.isEmpty());
+}
+
+void MeterPty::HangUpLine()
+{
+    // A hang-up throws away what the client has not read yet, so the last reply is given time
+    // to be taken off the line first (up to a limit, for a client that never reads). The
+    // terminal passes written bytes on a moment later, hence the short wait even when it
+    // shows nothing unread.
+    QElapsedTimer waited;
+    waited.start();
+    WaitUntilRead(waited);
+}
+
+void MeterPty::WaitUntilRead(QElapsedTimer waited)
+{
+    int unread = 0;
+    if (slave_ >= 0 && ::ioctl(slave_, FIONREAD, &unread) != 0) unread = 0;
+    const bool settled = unread == 0 && pending_.isEmpty() && waited.elapsed() >= kHangUpSettleMs;
+    if (!settled && master_ >= 0 && waited.elapsed() < kHangUpGraceMs) {
+        QTimer::singleShot(5, this, [this, waited]() { WaitUntilRead(waited); });
+        return;
+    }
+    Close();
+    emit HungUp();
+}
+
+}  // namespace ulmar::sim

@@ -1,0 +1,93 @@
+#include "Workbench.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/FileVersion.h"
+
+namespace ulmar::test {
+
+WorkbenchFixture::WorkbenchFixture(const std::string& compilerKey)
+    : CompilerKeyLines(compilerKey.empty() ? DefaultCompilerKey() : compilerKey)
+{
+    SetCommandLine({});
+    Install.WriteFile("config/symbols.txt", "1.0\r\n");
+    Install.WriteFile("behave/.keep", "");
+    SetFileDialogAnswerer([this](TFileDialog& dialog) {
+        if (DialogAnswers.empty()) return false;
+        const std::string answer = DialogAnswers.front();
+        DialogAnswers.erase(DialogAnswers.begin());
+        if (answer.empty()) return false;
+        dialog.FileName = PathText(answer);
+        return true;
+    });
+}
+
+WorkbenchFixture::~WorkbenchFixture()
+{
+    SetFileDialogAnswerer(nullptr);
+}
+
+std::string WorkbenchFixture::DefaultCompilerKey()
+{
+    return "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"\"\r\n\"Address\"=\"300\"\r\n\"secureRAM\"=\"200\"\r\n"
+           "\"secureFlash\"=\"199\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"
+           "\"Watchpoint\"=dword:000000c9\r\n\"Breakpoint\"=dword:0000012c\r\n\"BreakpointCount\"=dword:00000003\r\n"
+           "\"HelpFile\"=\"\"\r\n\"version\"=dword:00000064\r\n\"symbols\"=\"symbols.txt\"\r\n\"syntax\"=\"syntax.ini\"\r\n"
+           "\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"-x\"\r\n";
+}
+
+void WorkbenchFixture::InstallCompiler()
+{
+    Install.WriteFile("comp.exe",
+                      "#!/bin/sh\n"
+                      "printf '%s|' \"$@\" > args.txt\n"
+                      "pwd > cwd.txt\n"
+                      "cp compile.bas seen.bas\n"
+                      "for f in behave/*; do [ -f \"$f\" ] && cp \"$f\" .; done\n"
+                      "exit 0\n" + BuildVersionResource("2.1.0.7"),
+                      true);
+}
+
+void WorkbenchFixture::InstallConverter()
+{
+    Install.WriteFile("Bin2Hex.exe",
+                      "#!/bin/sh\n"
+                      "printf '%s|' \"$@\" > bin2hex-args.txt\n"
+                      "[ -f compile.cmp ] && cp compile.cmp compile.hex\n"
+                      "exit 0\n",
+                      true);
+}
+
+void WorkbenchFixture::Behave(const std::string& file, const std::string& bytes)
+{
+    Install.WriteFile("behave/" + file, bytes);
+}
+
+std::unique_ptr<TMain> WorkbenchFixture::Start()
+{
+    Install.WriteSettings(Install.DefaultSettings("Test"),
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" + CompilerKeyLines + "\r\n");
+    return std::make_unique<TMain>();
+}
+
+void WorkbenchFixture::AnswerDialog(const std::string& nativePath)
+{
+    DialogAnswers.push_back(nativePath);
+}
+
+std::string ReadFile(const std::string& nativePath)
+{
+    QFile file(QString::fromStdString(nativePath));
+    if (!file.open(QIODevice::ReadOnly)) return std::string();
+    return file.readAll().toStdString();
+}
+
+bool Exists(const std::string& nativePath)
+{
+    return QFileInfo::exists(QString::fromStdString(nativePath));
+}
+
+}  // namespace ulmar::test

@@ -1,0 +1,46 @@
+#pragma once
+// A temporary installation with one compiler key and a stand-in compiler, for tests that drive the
+// real main window through compiling and source files.
+
+#include <memory>
+#include <string>
+
+#include "Fixtures.h"
+#include "platform/FileDialogs.h"
+#include "workbench/Main.h"
+
+namespace ulmar::test {
+
+class WorkbenchFixture {
+public:
+    // `compilerKey`: the compiler key's value lines (registry text), replacing the defaults.
+    explicit WorkbenchFixture(const std::string& compilerKey = "");
+    ~WorkbenchFixture();
+
+    static std::string DefaultCompilerKey();
+
+    // The stand-in comp.exe copies each file of behave/ into the installation folder, and records
+    // its arguments (args.txt), its folder (cwd.txt) and the source it was given (seen.bas).
+    void InstallCompiler();
+    // The stand-in Bin2Hex.exe writes compile.hex from compile.cmp, or nothing when it is missing.
+    void InstallConverter();
+    // What the next compile leaves behind ("" = nothing of that file).
+    void Behave(const std::string& file, const std::string& bytes);
+
+    std::unique_ptr<TMain> Start();
+
+    // Answers the next file dialog with a path (native); "" cancels it.
+    void AnswerDialog(const std::string& nativePath);
+
+    TempInstallation Install;
+    MessageRecorder Boxes;
+
+private:
+    std::string CompilerKeyLines;
+    std::vector<std::string> DialogAnswers;
+};
+
+std::string ReadFile(const std::string& nativePath);
+bool Exists(const std::string& nativePath);
+
+}  // namespace ulmar::test
