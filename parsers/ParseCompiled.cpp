@@ -26,59 +26,6 @@ std::string UpperCaseAscii(std::string text)
     return text;
 }
 
-// A number that sorts like the key text, for the keys this reader makes: a register number's
-// decimal text (at most 11 characters of "-" and digits) read as base-12 digits, "-" 1, "0" to
-// "9" 2 to 11, left-aligned and padded with 0 so that a prefix sorts first; a letter, which sorts
-// after "-" and every digit, above all of those.
-uint64_t KeyOrder(const std::string& key)
-{
-    constexpr size_t Places = 11;
-    constexpr uint64_t AboveRegisters = 743008370688;  // 12 to the power of Places
-    if (key.size() == 1 && TKelParse::IsLetter(key[0])) return AboveRegisters + static_cast<unsigned char>(key[0]);
-    uint64_t order = 0;
-    for (size_t i = 0; i < Places; ++i) {
-        order *= 12;
-        if (i < key.size()) order += key[i] == '-' ? 1 : static_cast<uint64_t>(key[i] - '0' + 2);
-    }
-    return order;
-}
-
-struct OrderItem {
-    uint64_t Order;
-    size_t Index;  // file order: the later of two entries for one key wins
-
-    bool operator<(const OrderItem& other) const
-    {
-        return Order != other.Order ? Order < other.Order : Index < other.Index;
-    }
-};
-
-// The compiler lists registers in ascending numbers, which in key order leaves one ascending run
-// per length of the register number: merging such runs is linear. Many runs are sorted outright.
-void SortItems(std::vector<OrderItem>& items)
-{
-    constexpr size_t MaxRuns = 64;
-    std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < items.size() && bounds.size() <= MaxRuns; ++i) {
-        if (items[i] < items[i - 1]) bounds.push_back(i);
-    }
-    if (bounds.size() > MaxRuns) {
-        std::sort(items.begin(), items.end());
-        return;
-    }
-    bounds.push_back(items.size());
-    while (bounds.size() > 2) {
-        std::vector<size_t> merged{0};
-        size_t k = 0;
-        for (; k + 2 < bounds.size(); k += 2) {
-            std::inplace_merge(items.begin() + bounds[k], items.begin() + bounds[k + 1], items.begin() + bounds[k + 2]);
-            merged.push_back(bounds[k + 2]);
-        }
-        if (k + 1 < bounds.size()) merged.push_back(bounds[k + 1]);
-        bounds.swap(merged);
-    }
-}
-
 }  // namespace
 
 bool CompiledKeyLess::operator()(const std::string& a, const std::string& b) const noexcept
@@ -117,7 +64,6 @@ void TKelParseCompiled::ReadAll(TCompiledImage& target)
 {
     try {
         for (const std::string& line : Lines) ParseLine(line);
-        BuildValues();
     } catch (const std::exception&) {
         // The whole file is rejected: the target keeps what it held.
         throw Exception(ParseFailure);
@@ -181,9 +127,7 @@ void TKelParseCompiled::ParseValues(int32_t first)
         SkipWhite();
         std::string value = NextValue();
         NextChar();
-        std::string key = IntToStr(reg);
-        const uint64_t order = KeyOrder(key);
-        Entries.push_back({order, std::move(key), std::move(value)});
+        Store(IntToStr(reg), std::move(value));
         // The next value is read while text remains, a last value of one character included.
         if (Position > Length) break;
         ++reg;
@@ -208,29 +152,16 @@ void TKelParseCompiled::ParseNamed(char letter)
         NextChar();
         value = GetUntil("\"");
     }
-    std::string key(1, letter);
-    const uint64_t order = KeyOrder(key);
-    Entries.push_back({order, std::move(key), std::move(value)});
+    Store(std::string(1, letter), std::move(value));
 }
 
-// Fills `Values` from the entries in one ordered pass, the later of two entries for a key
-// winning. Sorting small numbers once and appending in key order is several times faster than
-// inserting each value into the tree as it is read. Were an order number ever to disagree with
-// the key order, the tree would still place the key right, only more slowly.
-void TKelParseCompiled::BuildValues()
+// A later value for a key replaces the earlier one. Registers mostly come in ascending numbers,
+// and the key of the next register then sorts right after the last one stored (in nine cases of
+// ten; "10010" comes after "1001"): handing the tree that place as a hint spares it the search.
+void TKelParseCompiled::Store(std::string key, std::string value)
 {
-    std::vector<OrderItem> order;
-    order.reserve(Entries.size());
-    for (size_t i = 0; i < Entries.size(); ++i) order.push_back({Entries[i].Order, i});
-    SortItems(order);
-    Values.clear();
-    for (size_t i = 0; i < order.size(); ++i) {
-        Entry& entry = Entries[order[i].Index];
-        // Equal order numbers belong to equal keys; the last of them in file order is kept.
-        if (i + 1 < order.size() && order[i + 1].Order == order[i].Order) continue;
-        Values.emplace_hint(Values.end(), std::move(entry.Key), std::move(entry.Value));
-    }
-    Entries.clear();
+    const auto hint = LastStored == Values.end() ? Values.end() : std::next(LastStored);
+    LastStored = Values.insert_or_assign(hint, std::move(key), std::move(value));
 }
 
 }  // namespace ulmar

@@ -41,23 +41,16 @@ public:
     static constexpr int32_t MaxValueText = 255;
 
 private:
-    // One value as read, in file order; `Values` is built from these once every line is read.
-    // `Order` is a number that sorts like the key text.
-    struct Entry {
-        uint64_t Order;
-        std::string Key;
-        std::string Value;
-    };
-
     void ReadAll(TCompiledImage& target);
     void ParseLine(const std::string& line);
     void StartRestOfLine();
     void ParseValues(int32_t first);
     void ParseNamed(char letter);
     std::string NextValue();
-    void BuildValues();
+    void Store(std::string key, std::string value);
 
-    std::vector<Entry> Entries;
+    // Where the last value went: the next register's key usually belongs right after it.
+    TCompiledImage::iterator LastStored = Values.end();
 };
 
 }  // namespace ulmar

@@ -11,10 +11,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-sanitize}
 
 args=(-DULMAR_PARSERS_ONLY=ON -DULMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-# Until the top CMakeLists.txt includes cmake/Sanitize.cmake itself, bring it in at project().
-if ! grep -qE '^[[:space:]]*include\((Sanitize|.*/Sanitize\.cmake)\)' "$root/CMakeLists.txt"; then
-  args+=(-DCMAKE_PROJECT_INCLUDE="$root/cmake/Sanitize.cmake")
-fi
 # shellcheck disable=SC2206
 args+=(${ULMAR_CMAKE_ARGS:-})
 

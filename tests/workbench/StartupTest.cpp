@@ -7,7 +7,11 @@
 #include <QMimeData>
 
 #include "Fixtures.h"
+#include "app/FirstStart.h"
 #include "app/WinMain.h"
+#include "platform/FileSystem.h"
+
+#include <QFileInfo>
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -183,6 +187,27 @@ TEST_F(StartupTest, ExitClosesTheWindowAndEmptiesTheTrees)
     window.Exit1->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.TreeView1->topLevelItemCount(), 0);
+}
+
+}  // namespace
+}  // namespace ulmar
+
+namespace ulmar {
+namespace {
+
+TEST(FirstStart, TheSampleInstallationOpensWithoutAMessage)
+{
+    test::TempInstallation install;  // its settings file does not exist yet
+    test::MessageRecorder boxes;
+    SetCommandLine({});
+    SeedSettingsOnFirstStart();
+    ASSERT_TRUE(test::WaitUntil([&] { return QFileInfo::exists(QString::fromStdString(install.RegistryPath())); }, 0));
+    TMain window;
+    EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+    EXPECT_EQ(window.CompilerName, "Sample");
+    EXPECT_EQ(window.InstallDir, FolderText(SampleInstallationFolder()));
+    EXPECT_EQ(FromQ(window.windowTitle()), "Ulmar Development System - New.bas");
+    EXPECT_FALSE(window.PopupMenuTemplates->actions().isEmpty());
 }
 
 }  // namespace
