@@ -8,10 +8,10 @@
 
 namespace ulmar {
 
-std::vector<std::string> SplitTextLines(const std::string& text)
+std::vector<std::string> SplitTextLines(const std::string& text, NulByte nul)
 {
     std::vector<std::string> lines;
-    const size_t end = std::min(text.find('\0'), text.size());
+    const size_t end = nul == NulByte::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
     size_t start = 0;
     size_t i = 0;
     while (i < end) {

@@ -98,7 +98,7 @@ bool Storable(const std::string& section, const std::string& key, const std::str
 
 }  // namespace
 
-IniDocument::IniDocument(const std::string& bytes) : Lines(SplitTextLines(bytes)) {}
+IniDocument::IniDocument(const std::string& bytes) : Lines(SplitTextLines(bytes, NulByte::Keep)) {}
 
 std::string IniDocument::Bytes() const
 {

@@ -15,22 +15,6 @@
 
 namespace ulmar {
 
-std::vector<std::string> SplitTextLines(const std::string& bytes, NulByte nul)
-{
-    const size_t end = nul == NulByte::EndsText ? std::min(bytes.find('\0'), bytes.size()) : bytes.size();
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < end) {
-        size_t stop = pos;
-        while (stop < end && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
-        lines.push_back(bytes.substr(pos, stop - pos));
-        pos = stop;
-        if (pos < end && bytes[pos] == '\r') ++pos;
-        if (pos < end && bytes[pos] == '\n') ++pos;
-    }
-    return lines;
-}
-
 std::string JoinTextLines(const std::vector<std::string>& lines)
 {
     std::string bytes;

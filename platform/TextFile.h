@@ -14,15 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "parsers/TextLines.h"  // SplitTextLines, NulByte
+
 namespace ulmar {
-
-enum class NulByte {
-    Keep,      // an ordinary character (the source editor)
-    EndsText,  // the text ends before the first NUL (the readers' line-by-line loads)
-};
-
-// Bytes to lines (pure).
-std::vector<std::string> SplitTextLines(const std::string& bytes, NulByte nul = NulByte::Keep);
 
 // Lines to bytes, each line followed by CR LF (pure).
 std::string JoinTextLines(const std::vector<std::string>& lines);

@@ -58,7 +58,7 @@ TEST(TextLines, JoinEndsEveryLineWithCrLfAndSplitsBackToTheSameLines)
     const std::string joined[] = {"", "\r\n", "a\r\n\r\nb\r\n", "\r\n\r\n", Bytes("x\0y\r\n\xFF\r\n", 8)};
     for (size_t i = 0; i < std::size(samples); ++i) {
         EXPECT_EQ(JoinTextLines(samples[i]), joined[i]);
-        EXPECT_EQ(SplitTextLines(joined[i]), samples[i]);
+        EXPECT_EQ(SplitTextLines(joined[i], NulByte::Keep), samples[i]);
     }
 }
 
