@@ -1,0 +1,114 @@
+// Loading the selected compiler key: values, options, partial loads and their messages.
+#include <gtest/gtest.h>
+
+#include "Workbench.h"
+#include "meterlink/MsgDeviceInfo.h"
+#include "platform/Application.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+
+namespace ulmar {
+namespace {
+
+std::string Without(std::string key, const std::string& value)
+{
+    const size_t at = key.find("\"" + value + "\"=");
+    if (at != std::string::npos) key.erase(at, key.find("\r\n", at) + 2 - at);
+    return key;
+}
+
+TEST(Settings, AFullKeyBuildsTheParameterText)
+{
+    test::WorkbenchFixture fixture;
+    auto window = fixture.Start();
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+    EXPECT_EQ(AddressRegister, "300");
+    EXPECT_EQ(AddressOffset, 299);
+    EXPECT_EQ(ControlRegister, "200");
+    EXPECT_EQ(BreakpointBase, 300);
+    EXPECT_EQ(VersionRegister, 100);
+}
+
+TEST(Settings, OptionsFollowTheValuesTheKeyHolds)
+{
+    struct Case { std::string extra; bool options, oem, oemChecked, lock, lockChecked, lockBox; };
+    const Case cases[] = {
+        {"", false, false, false, false, false, true},
+        {"\"OEM\"=dword:00000000\r\n", true, true, false, false, false, true},
+        {"\"MacroLock\"=dword:00000001\r\n", true, false, false, true, true, false},
+        {"\"OEM\"=dword:00000005\r\n\"MacroLock\"=dword:00000000\r\n", true, true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        test::WorkbenchFixture fixture(test::WorkbenchFixture::DefaultCompilerKey() + c.extra);
+        auto window = fixture.Start();
+        EXPECT_EQ(window->Options2->menuAction()->isVisible(), c.options);
+        EXPECT_EQ(window->OEMEnabled->isVisible(), c.oem);
+        EXPECT_EQ(window->OEMEnabled->isChecked(), c.oemChecked);
+        EXPECT_EQ(window->AlwaysLockMacro1->isVisible(), c.lock);
+        EXPECT_EQ(window->AlwaysLockMacro1->isChecked(), c.lockChecked);
+        EXPECT_EQ(window->LockMacro->isVisibleTo(window.get()), c.lockBox);
+    }
+}
+
+TEST(Settings, AFailedLoadStopsAtItsStepWithItsMessage)
+{
+    struct Case { std::string missing; std::string message; std::string parameters; };
+    const Case cases[] = {
+        {"CodeGen", "Failed to get data for 'CodeGen'", ""},
+        {"Address", "'' is not a valid integer value", ""},
+        {"BreakpointCount", "Failed to get data for 'BreakpointCount'", ""},
+        {"version", "Failed to get data for 'version'", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        test::WorkbenchFixture fixture(Without(test::WorkbenchFixture::DefaultCompilerKey(), c.missing));
+        InitMainUnitGlobals();
+        auto window = fixture.Start();
+        EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{c.message}));
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtPlain);
+        EXPECT_EQ(CompilerParameters, c.parameters);
+    }
+}
+
+TEST(Settings, AMissingSymbolsFileNamesFileAndFolderAndLeavesOutTheSymbolsPart)
+{
+    test::WorkbenchFixture fixture;
+    std::remove((fixture.Install.Folder() + "config/symbols.txt").c_str());
+    auto window = fixture.Start();
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Symbols file, symbols.txt, not found in " +
+                                                                fixture.Install.FolderText() + "config\\"}));
+    EXPECT_EQ(CompilerParameters, " -g 3 -x");
+}
+
+TEST(Settings, DeviceInformationRowsAreSortedByName)
+{
+    test::WorkbenchFixture fixture;
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test\\Device Info]\r\n"
+                            "\"Serial\"=dword:00000064\r\n\"Model\"=dword:000000c8\r\n";
+    fixture.Install.WriteSettings(fixture.Install.DefaultSettings("Test"),
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                      test::WorkbenchFixture::DefaultCompilerKey() + "\r\n" + key);
+    TMain window;
+    ASSERT_NE(FrmDeviceInfo, nullptr);
+    EXPECT_TRUE(window.DeviceInfo->isVisible());
+    EXPECT_EQ(FrmDeviceInfo->Cell(0, 0), "Model");
+    EXPECT_EQ(FrmDeviceInfo->Cell(2, 0), "200");
+    EXPECT_EQ(FrmDeviceInfo->Cell(0, 1), "Serial");
+    EXPECT_EQ(FrmDeviceInfo->Cell(2, 1), "100");
+}
+
+TEST(Settings, ChoosingTheSelectedCompilerReloadsNothing)
+{
+    test::WorkbenchFixture fixture;
+    auto window = fixture.Start();
+    QAction* item = window->CompilerItems().at(0);
+    CompilerParameters = "marker";
+    window->OnClickChangeCompiler(item);
+    EXPECT_EQ(CompilerParameters, "marker");
+    EXPECT_TRUE(item->isChecked());
+}
+
+}  // namespace
+}  // namespace ulmar
