@@ -113,8 +113,9 @@ void ReadSymbols(const std::string& path)
     }
 }
 
-void Report(const char* reader, const fs::path& path, int lines, int repeats, const std::function<void()>& run,
-            const std::function<void()>& after = [] {})
+// Prints one reader's line; returns the time of the plain split.
+double Report(const char* reader, const fs::path& path, int lines, int repeats, const std::function<void()>& run,
+              const std::function<void()>& after = [] {})
 {
     const std::string file = path.string();
     std::vector<std::string> split_lines;
@@ -126,6 +127,7 @@ void Report(const char* reader, const fs::path& path, int lines, int repeats, co
     const double ratio = read / split;
     std::printf("%-20s %7d lines %9zu bytes  reader %8.2f ms  split %7.2f ms  ratio %5.2f  %s\n", reader, lines,
                 static_cast<size_t>(fs::file_size(path)), read, split, ratio, ratio <= Aim ? "ok" : "SLOWER THAN AIM");
+    return split;
 }
 
 }  // namespace
@@ -143,9 +145,20 @@ int main(int argc, char** argv)
     std::printf("best of %d runs; ratio = reader time / time to read and split the file into lines (aim <= %.0f)\n",
                 repeats, Aim);
     TCompiledImage image;
-    Report("TKelParseCompiled", compiled, CompiledLines, repeats, [&] { ReadCompiled(compiled.string(), image); },
+    const double split = Report("TKelParseCompiled", compiled, CompiledLines, repeats, [&] { ReadCompiled(compiled.string(), image); },
            [&] { image.clear(); });
     Report("TKelParseTreeNodes", symbols, SymbolLines, repeats, [&] { ReadSymbols(symbols.string()); });
+
+    // What any reader producing this image must spend at least: the split, then a tree of the
+    // same entries built from ready texts in key order.
+    { TKelParseCompiled reader(compiled.string(), image); }
+    const std::vector<std::pair<std::string, std::string>> entries(image.begin(), image.end());
+    image.clear();
+    const double build = BestMs(repeats, [&] {
+        for (const auto& [key, value] : entries) image.emplace_hint(image.end(), key, value);
+    }, [&] { image.clear(); });
+    std::printf("%-20s %7zu image entries: building the tree alone %.2f ms; split + tree = %.2f x the split\n",
+                "  floor", entries.size(), build, (split + build) / split);
 
     fs::remove_all(dir);
     return Sink == 0 ? 1 : 0;
