@@ -1,5 +1,7 @@
 #include "parsers/ParseBase.h"
 
+#include <algorithm>
+
 #include "platform/runtime/SysUtils.h"
 
 namespace ulmar {
@@ -9,6 +11,13 @@ void TKelParse::StartText(const std::string& text)
     Source = text;
     Position = 0;
     Length = static_cast<int32_t>(text.size());
+}
+
+void TKelParse::StartText(std::string&& text)
+{
+    Source = std::move(text);
+    Position = 0;
+    Length = static_cast<int32_t>(Source.size());
 }
 
 void TKelParse::NextChar()
@@ -22,41 +31,46 @@ void TKelParse::SkipWhite()
     while (IsWhite(Current)) NextChar();
 }
 
-bool TKelParse::IsDelimiter(char c, const std::string& delimiters)
+// The token loops take the current character, then run over the text to the first stopping
+// character and append that stretch at once; Position and Current end exactly where stepping
+// with NextChar one character at a time would leave them.
+template <typename Stops>
+void TKelParse::CollectToken(Stops stops)
 {
-    return delimiters.find(c) != std::string::npos;
+    Token.assign(1, Current);
+    size_t index = Position < 0 ? 0 : static_cast<size_t>(Position);  // 0-based index of the next character
+    const size_t length = Length < 0 ? 0 : static_cast<size_t>(Length);
+    const size_t start = std::min(index, length);
+    while (index < length && !stops(Source[index])) ++index;
+    if (index > start) Token.append(Source, start, index - start);
+    if (index < length) {
+        Position = static_cast<int32_t>(index) + 1;
+        Current = Source[index];
+    } else {
+        // Past the end: the step that found NUL leaves Position one beyond the last character.
+        Position = std::max(Position, Length) + 1;
+        Current = '\0';
+    }
 }
 
 std::string TKelParse::GetToken(const std::string& delimiters)
 {
     SkipWhite();
-    Token.clear();
     // The first character is always taken, even a delimiter or the NUL past the end.
-    do {
-        Token += Current;
-        NextChar();
-    } while (!IsWhite(Current) && !IsDelimiter(Current, delimiters) && Current != '\0');
+    CollectToken([&delimiters](char c) { return IsWhite(c) || c == '\0' || IsDelimiter(c, delimiters); });
     return Token;
 }
 
 std::string TKelParse::GetUntil(const std::string& delimiters)
 {
-    Token.clear();
-    do {
-        Token += Current;
-        NextChar();
-    } while (!IsDelimiter(Current, delimiters) && Current != '\0');
+    CollectToken([&delimiters](char c) { return c == '\0' || IsDelimiter(c, delimiters); });
     return Token;
 }
 
 std::string TKelParse::GetNumber()
 {
     SkipWhite();
-    Token.clear();
-    do {
-        Token += Current;
-        NextChar();
-    } while (IsDigit(Current));
+    CollectToken([](char c) { return !IsDigit(c); });
     return Token;
 }
 

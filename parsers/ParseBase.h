@@ -14,6 +14,7 @@ public:
 
     // Puts a new text under the scanner. `Current` keeps its value until the first NextChar.
     void StartText(const std::string& text);
+    void StartText(std::string&& text);
 
     void NextChar();
     void SkipWhite();
@@ -38,7 +39,14 @@ public:
     std::string Token;
 
 private:
-    static bool IsDelimiter(char c, const std::string& delimiters);
+    static bool IsDelimiter(char c, const std::string& delimiters)
+    {
+        for (char d : delimiters)
+            if (d == c) return true;
+        return false;
+    }
+    template <typename Stops>
+    void CollectToken(Stops stops);
     std::string ToBase(const std::string& text, int base);
 };
 

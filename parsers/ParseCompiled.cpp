@@ -64,7 +64,8 @@ TKelParseCompiled::~TKelParseCompiled()
 void TKelParseCompiled::ReadAll(TCompiledImage& target)
 {
     try {
-        for (const std::string& line : Lines) ParseLine(line);
+        // Each line is handed to the scanner as it is: the lines are not needed afterwards.
+        for (std::string& line : Lines) ParseLine(std::move(line));
     } catch (const std::exception&) {
         // The whole file is rejected: the target keeps what it held.
         throw Exception(ParseFailure);
@@ -74,15 +75,15 @@ void TKelParseCompiled::ReadAll(TCompiledImage& target)
     Lines.clear();
 }
 
-void TKelParseCompiled::ParseLine(const std::string& line)
+void TKelParseCompiled::ParseLine(std::string&& line)
 {
-    StartText(line);
+    StartText(std::move(line));
     NextChar();
     SkipWhite();
     const std::string label = GetToken(":");
     // Steps over what ended the label: normally the colon, a blank, or nothing at the end.
     NextChar();
-    if (UpperCaseAscii(label) == "CODEGEN") {
+    if (label.size() == 7 && UpperCaseAscii(label) == "CODEGEN") {
         SkipWhite();
         // Only checked, not kept.
         StrToInt(GetToken(""));

@@ -42,7 +42,7 @@ public:
 
 private:
     void ReadAll(TCompiledImage& target);
-    void ParseLine(const std::string& line);
+    void ParseLine(std::string&& line);
     void StartRestOfLine();
     void ParseValues(int32_t first);
     void ParseNamed(char letter);

@@ -34,7 +34,9 @@ std::string LoadFileBytes(const std::string& path)
     if (!in) throw Exception("Cannot open file \"" + path + "\".");
     std::string bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read in large blocks: a byte-wise stream iterator costs more than the whole split.
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<size_t>(in.gcount()));
     } catch (const std::ios_base::failure&) {
         // The stream buffer throws on a read error (a folder, say) whatever the stream's mask.
         throw Exception("Cannot read file \"" + path + "\".");
