@@ -11,6 +11,11 @@ void TMain::EnableControls(bool enable)
     ToolButton3->setEnabled(Save1->isEnabled());
 }
 
+// The connection's menu items and tool buttons.
+void TMain::BindLinkEvents()
+{
+}
+
 void TMain::ClosePort()
 {
 }

@@ -83,10 +83,18 @@ public:
     void RemoveHelpMenuItem(const std::string& file);
     void OnClickHelp(QAction* sender);
 
-    // --- Meter link ---
+    // --- Meter link: command queue, replies, time-outs (meterlink/MainLink.cpp), connection and
+    // enabling (meterlink/MainConnection.cpp) ---
     void CommandQueueChange();
     void WaitForQueue();
     bool PortOpen() const;
+    void BindLinkEvents();
+
+    // --- Download and verify (meterlink/MainDownload.cpp), macro control
+    // (meterlink/MainMacroControl.cpp) ---
+    void BindMacroEvents();
+
+    // --- Watch window (meterlink/MainWatch.cpp) ---
     void SetAllWatches(bool on);
     void EnableControls(bool enable);
     void ClosePort();

@@ -157,6 +157,8 @@ void TMain::BindFormEvents()
     connect(ToolButton6, &QToolButton::clicked, this, [this] { Compile1Click(); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] { SourceChange(); });
     connect(Timer2, &QTimer::timeout, this, [this] { HideHint(); });
+    BindLinkEvents();
+    BindMacroEvents();
 }
 
 void TMain::SetImageIndex(QAbstractButton* button, int index)
