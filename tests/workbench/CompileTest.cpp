@@ -174,3 +174,26 @@ TEST(CompileCollision, ASourceNamedLikeTheWorkFilesIsNeverCompiled)
 
 }  // namespace
 }  // namespace ulmar
+
+namespace ulmar {
+namespace {
+
+TEST(CompileUnsaved, TheEditorsTextIsCompiledAndTheFileLeftAlone)
+{
+    test::WorkbenchFixture fixture;
+    fixture.InstallCompiler();
+    const std::string source = fixture.Install.WriteFile("src/pump.bas", "Dim a\r\n");
+    SetCommandLine({source});
+    auto window = fixture.Start();
+    window->SynEdit->append(QStringLiteral("\nDim b"));
+    ASSERT_TRUE(window->Modified);
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(test::ReadFile(fixture.Install.Folder() + "seen.bas"), "Dim a\r\nDim b\r\n");
+    EXPECT_EQ(test::ReadFile(source), "Dim a\r\n");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Compiled);
+}
+
+}  // namespace
+}  // namespace ulmar

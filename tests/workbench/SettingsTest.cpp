@@ -6,6 +6,8 @@
 #include "platform/Application.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace ulmar {
 namespace {
@@ -108,6 +110,68 @@ TEST(Settings, ChoosingTheSelectedCompilerReloadsNothing)
     window->OnClickChangeCompiler(item);
     EXPECT_EQ(CompilerParameters, "marker");
     EXPECT_TRUE(item->isChecked());
+}
+
+}  // namespace
+}  // namespace ulmar
+
+#include "platform/Colors.h"
+#include "workbench/SyntaxHighlighter.h"
+
+namespace ulmar {
+namespace {
+
+TEST(SyntaxFile, TheCompilersSyntaxFileReachesTheEditor)
+{
+    test::WorkbenchFixture fixture;
+    fixture.Install.WriteFile("config/syntax.ini",
+                              "[Comment]\r\nForeground=255\r\nStyle=3\r\n[Keywords]\r\nA=Dim, \"End If\"\r\nB=loop\r\n"
+                              "[Background]\r\nHighlight=0x0000FF\r\nFontSize=big\r\nFontName=DejaVu Sans Mono\r\n");
+    auto window = fixture.Start();
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(window->HighlightColor, 0x0000FFu);
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 10);
+    EXPECT_EQ(window->Syntax->CommentAttri().Foreground, 255);
+    EXPECT_TRUE(window->Syntax->KeyWords().Contains("DIM"));
+    EXPECT_TRUE(window->Syntax->KeyWords().Contains("end if"));
+    EXPECT_TRUE(window->Syntax->KeyWords().Contains("Loop"));
+    EXPECT_EQ(window->TreeView1->font().family(), window->Syntax->EditorFont().family());
+}
+
+TEST(SyntaxFile, WrittenInPlaceAndReadBackEqual)
+{
+    test::WorkbenchFixture fixture;
+    const std::string path = fixture.Install.WriteFile(
+        "config/syntax.ini", "; kept\r\n[Keywords]\r\nA=Dim\r\n[Number]\r\nForeground=16711680\r\n");
+    auto window = fixture.Start();
+    window->Syntax->SetForeground(TokenKind::Number, 0x00FF00);
+    window->Syntax->SaveToFile(path);
+    const std::string written = test::ReadFile(path);
+    EXPECT_EQ(written.rfind("; kept\r\n[Keywords]\r\nA=Dim\r\n[Number]\r\n", 0), 0u) << written;
+    auto again = fixture.Start();
+    EXPECT_EQ(again->Syntax->NumberAttri().Foreground, 0x00FF00);
+    EXPECT_EQ(again->Syntax->CommentAttri(), window->Syntax->CommentAttri());
+}
+
+TEST(CompilerChange, AKeyThatFailsToLoadIsStillSelectedAndWritten)
+{
+    test::WorkbenchFixture fixture;
+    fixture.Install.WriteSettings(fixture.Install.DefaultSettings("Test"),
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Broken]\r\n\"Port\"=\"\"\r\n\r\n"
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                      test::WorkbenchFixture::DefaultCompilerKey() + "\r\n");
+    TMain window;
+    ASSERT_TRUE(fixture.Boxes.Texts().empty());
+    QAction* broken = window.CompilerItems().at(0);
+    ASSERT_EQ(FromQ(broken->text()), "Broken");
+    window.OnClickChangeCompiler(broken);
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Failed to get data for 'CodeGen'"}));
+    EXPECT_EQ(window.CompilerName, "Broken");
+    EXPECT_TRUE(broken->isChecked());
+    EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");  // the previous compiler's
+    TRegistry registry;
+    registry.OpenKey("SOFTWARE\\Kelmora\\Compiler", false);
+    EXPECT_EQ(registry.ReadString("Compiler"), "Broken");
 }
 
 }  // namespace
