@@ -31,6 +31,7 @@ namespace ulmar {
 
 class TRegistry;
 class SyntaxHighlighter;
+class TKelParseTreeNodes;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -75,6 +76,7 @@ public:
 
     // --- Symbol trees, templates and help ---
     void LoadSymbols(const std::string& path);
+    QTreeWidgetItem* FindChildNode(QTreeWidget* tree, QTreeWidgetItem* node, const std::string& text);
     void LoadDebugInfo(const std::string& path);
     void LoadTemplates(const std::string& path);
     void RemoveUserSymbols();
@@ -82,6 +84,9 @@ public:
     void AddHelpMenuItem(const std::string& file);
     void RemoveHelpMenuItem(const std::string& file);
     void OnClickHelp(QAction* sender);
+    void ShowHelp(const std::string& file, unsigned command, const std::string& key);
+    void WhatsThis1Click();
+    void TreeView1ContextPopup(QTreeWidget* tree, const QPoint& position);
 
     // --- Meter link: command queue, replies, time-outs (meterlink/MainLink.cpp), connection and
     // enabling (meterlink/MainConnection.cpp) ---
@@ -175,6 +180,10 @@ private:
     void SetUpToolBar();
     void SetUpWatchGrid();
     void OpenCommandLineFile();
+
+    // The group walk of a symbol's path (MainSymbols.cpp).
+    QTreeWidgetItem* GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree, QTreeWidgetItem* start, std::string path);
+    QWidget* PopupComponent = nullptr;
 
     // Loading steps (MainSettings.cpp).
     void OpenCompilerKey();

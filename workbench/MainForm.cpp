@@ -157,6 +157,14 @@ void TMain::BindFormEvents()
     connect(ToolButton6, &QToolButton::clicked, this, [this] { Compile1Click(); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] { SourceChange(); });
     connect(Timer2, &QTimer::timeout, this, [this] { HideHint(); });
+    connect(WhatsThis1, &QAction::triggered, this, [this] { WhatsThis1Click(); });
+    for (QTreeWidget* tree : {TreeView1, TreeView2})
+        connect(tree, &QWidget::customContextMenuRequested, this,
+                [this, tree](const QPoint& position) { TreeView1ContextPopup(tree, position); });
+    connect(PageControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        PopupComponent = PageControl1;
+        RegisterListPopupMenu->popup(PageControl1->mapToGlobal(position));
+    });
     BindLinkEvents();
     BindMacroEvents();
 }

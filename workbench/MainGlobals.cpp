@@ -7,6 +7,7 @@ namespace ulmar {
 TMain* Main = nullptr;
 TSplash* Splash = nullptr;
 TFrmDeviceInfo* FrmDeviceInfo = nullptr;
+QTreeWidgetItem* UserSymbolsNode = nullptr;
 
 std::string ConnectionText;
 std::string MeterAddress;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class QTreeWidgetItem;
+
 namespace ulmar {
 
 class TMain;
@@ -13,6 +15,9 @@ class TFrmDeviceInfo;
 extern TMain* Main;
 extern TSplash* Splash;
 extern TFrmDeviceInfo* FrmDeviceInfo;
+
+// The group node of the functional listing that holds the user variables of the last compile.
+extern QTreeWidgetItem* UserSymbolsNode;
 
 // Link state.
 extern std::string ConnectionText;

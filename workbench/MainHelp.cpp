@@ -1,7 +1,16 @@
 // The Help menu's items, one per help file.
 #include <QAction>
 
+#include <QTreeWidget>
+
+#include "parsers/MapClasses.h"
+#include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "platform/WinHelp.h"
+#include "platform/runtime/SysUtils.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/SymbolTexts.h"
+#include "workbench/SymbolTree.h"
 #include "workbench/Main.h"
 
 namespace ulmar {
@@ -51,9 +60,52 @@ void TMain::RemoveHelpMenuItem(const std::string& file)
     if (QAction* item = FindItem(Help1, HelpCaption(file))) delete item;
 }
 
-// Opens the help file named by the item. (Showing help comes with the help viewer.)
-void TMain::OnClickHelp(QAction*)
+void TMain::OnClickHelp(QAction* sender)
 {
+    if (sender) ShowHelp(FromQ(sender->text()), HELP_KEY, texts::HelpIntroduction);
+}
+
+void TMain::ShowHelp(const std::string& file, unsigned command, const std::string& key)
+{
+    if (file.empty()) {
+        MessageDlg(texts::NoHelpFile, TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    if (command == HELP_KEY) WinHelp({InstallDir + file, HELP_KEY, key, 0});
+    else if (command == HELP_CONTEXT) {
+        const int context = StrToInt(key);
+        WinHelp({InstallDir + file, HELP_CONTEXT, std::string(), context});
+    }
+}
+
+// Help for the tree node the menu was opened over: a root or group at its caption, a leaf that
+// speaks of "USER" at the user-memory topic, a symbol at its register number.
+void TMain::WhatsThis1Click()
+{
+    auto* tree = qobject_cast<QTreeWidget*>(PopupComponent);
+    if (!tree) return;
+    QTreeWidgetItem* node = tree->currentItem();
+    if (!node || !node->isSelected()) return;
+    if (node->childCount() > 0) {
+        ShowHelp(CompilerHelpFile, HELP_KEY, NodeCaption(node));
+    } else if (node->text(0).toUpper().contains(QStringLiteral("USER"))) {
+        ShowHelp(CompilerHelpFile, HELP_KEY, texts::HelpUserMemory);
+    } else if (const TKelNodeData* record = NodeRecord(node)) {
+        ShowHelp(CompilerHelpFile, HELP_CONTEXT, record->Register);
+    }
+}
+
+// A right click selects the node under the mouse (or none) before the menu opens.
+void TMain::TreeView1ContextPopup(QTreeWidget* tree, const QPoint& position)
+{
+    QTreeWidgetItem* node = tree->itemAt(position);
+    tree->clearSelection();
+    if (node) {
+        tree->setCurrentItem(node);
+        node->setSelected(true);
+    }
+    PopupComponent = tree;
+    RegisterListPopupMenu->popup(tree->viewport()->mapToGlobal(position));
 }
 
 }  // namespace ulmar

@@ -18,6 +18,7 @@
 #include "workbench/MainTexts.h"
 #include "workbench/MsgSplashKelmora.h"
 #include "workbench/SourceTexts.h"
+#include "workbench/SymbolTree.h"
 
 namespace ulmar {
 
@@ -79,6 +80,10 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
 
 TMain::~TMain()
 {
+    // The trees' nodes hold shares of the symbol records: release them with the nodes.
+    UserSymbolsNode = nullptr;
+    ClearTree(TreeView1);
+    ClearTree(TreeView2);
     if (ulmar::Main == this) ulmar::Main = nullptr;
 }
 
@@ -182,8 +187,8 @@ bool TMain::OnClose()
 {
     ClosePort();
     if (!CheckSaveAndClearBreakpoints()) return false;
-    TreeView1->clear();
-    TreeView2->clear();
+    ClearTree(TreeView1);
+    ClearTree(TreeView2);
     return true;
 }
 

@@ -1,31 +1,143 @@
-// The symbol trees, the user symbols of the last compile and the debug information.
+// The symbol trees, the user variables of the last compile, the debug information and the
+// templates menu.
+#include <QApplication>
 #include <QMenu>
+#include <QTreeWidget>
 
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseTemplates.h"
-#include "platform/Text.h"
+#include "parsers/ParseTreeNodes.h"
+#include "parsers/ParseVersion.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/SymbolTexts.h"
+#include "workbench/SymbolTree.h"
 
 namespace ulmar {
 
-// Fills both symbol trees from a symbols file. (The trees come with their own work; until then
-// they stay empty.)
-void TMain::LoadSymbols(const std::string&)
+namespace {
+
+class HourglassCursor {
+public:
+    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void WarnBadLine(const std::string& path, size_t index)
 {
+    MessageDlg(texts::ErrorLoadingFile + path + texts::InvalidDataOnLine + IntToStr(static_cast<int64_t>(index)),
+               TMsgDlgType::mtWarning, mbOK);
 }
 
-// Removes the user variables of the last compile. (Comes with the symbol trees.)
+}  // namespace
+
+// Rebuilds both trees from a symbols file: every symbol under the root of the alphabetic listing,
+// and under the last group of each of its group paths in the functional listing.
+void TMain::LoadSymbols(const std::string& path)
+{
+    if (!FileExists(path)) return;
+    HourglassCursor hourglass;
+    ClearTree(TreeView2);
+    ClearTree(TreeView1);
+    QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, CompilerName);
+    QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, CompilerName);
+    const std::vector<std::string> lines = LoadTextFile(NativePath(path), NulByte::EndsText);
+    if (lines.empty()) throw Exception(texts::ErrorLoadingFile + path);
+    TKelParseTreeNodes reader;
+    SymbolsVersion = TKelParseVersion(lines[0]).Version;
+    std::vector<std::string> groups;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        try {
+            groups.clear();
+            TKelNodeData* record = reader.ParseSymbol(lines[i], groups).release();
+            AddNode(TreeView2, alphabetic, record->Label, record);
+            for (const std::string& group : groups)
+                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional, group), record->Label, record);
+        } catch (const std::exception&) {
+            WarnBadLine(path, i);
+            break;
+        }
+    }
+    SortTree(TreeView1);
+    SortTree(TreeView2);
+    functional->setExpanded(true);
+    alphabetic->setExpanded(true);
+    Compiled = false;
+}
+
+// Walks a group path from `start` (the roots when null), making the groups that are missing;
+// returns the node reached last.
+QTreeWidgetItem* TMain::GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree, QTreeWidgetItem* start,
+                                  std::string path)
+{
+    QTreeWidgetItem* node = start;
+    while (path != "]" && !path.empty()) {
+        const std::string component = reader.NextGroup(path);
+        QTreeWidgetItem* next = FindChildNode(tree, node, component);
+        node = next ? next : AddNode(tree, node, component);
+    }
+    return node;
+}
+
+QTreeWidgetItem* TMain::FindChildNode(QTreeWidget* tree, QTreeWidgetItem* node, const std::string& text)
+{
+    return FindChild(tree, node, text);
+}
+
+// Removes the user variables of the last compile. The groups themselves stay, empty.
 void TMain::RemoveUserSymbols()
 {
+    if (!UserSymbolsNode) return;
+    while (UserSymbolsNode->childCount() > 0) DeleteNode(UserSymbolsNode->child(0));
+    UserSymbolsNode = nullptr;
 }
 
-// One user variable into the "Functional Listing". (Comes with the symbol trees.)
-void TMain::AddUserSymbol(const std::string&)
+// The debug information of a compile: user-variable lines, then from the line holding
+// "BREAKPOINTS" on, the breakpoint table's line addresses.
+void TMain::LoadDebugInfo(const std::string& path)
 {
+    if (!FileExists(path)) return;
+    RemoveUserSymbols();
+    const std::vector<std::string> lines = LoadTextFile(NativePath(path), NulByte::EndsText);
+    bool breakpoints = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        try {
+            if (!breakpoints && lines[i].find(texts::BreakpointsSection) != std::string::npos) breakpoints = true;
+            if (breakpoints) BreakPoints->AddLine(lines[i]);
+            else AddUserSymbol(lines[i]);
+        } catch (const std::exception&) {
+            WarnBadLine(path, i);
+            return;
+        }
+    }
+}
+
+// One user variable into the functional listing, under "[User.UserVariables]".
+void TMain::AddUserSymbol(const std::string& line)
+{
+    if (line.empty()) return;
+    QTreeWidgetItem* start = TreeView1->topLevelItemCount() > 0 ? TreeView1->topLevelItem(0) : nullptr;
+    TKelParseTreeNodes reader;
+    std::vector<std::string> groups;
+    try {
+        std::unique_ptr<TKelNodeData> record = reader.ParseUserSymbol(line, groups);
+        // A user variable is born with a share more than it has nodes; dropping it here lets the
+        // record go with its last node instead of living on unreachable.
+        record->Release();
+        TKelNodeData* shared = record.release();
+        for (const std::string& group : groups) {
+            UserSymbolsNode = GroupWalk(reader, TreeView1, start, group);
+            AddNode(TreeView1, UserSymbolsNode, shared->Label, shared);
+        }
+    } catch (const std::exception&) {
+        throw Exception(texts::ErrorLoadingFile + line);
+    }
+    if (UserSymbolsNode) SortChildren(UserSymbolsNode);
 }
 
 // Rebuilds the editor's templates menu: one item per template, the body as its hint. Items added
@@ -41,28 +153,7 @@ void TMain::LoadTemplates(const std::string& path)
             item->setProperty("Body", QByteArray::fromStdString(templates.GetBody(i)));
         }
     } catch (const std::exception&) {
-        throw Exception("Error parsing templates file.");
-    }
-}
-
-// The debug information of a compile: user-symbol lines, then from the line holding
-// "BREAKPOINTS" on, the breakpoint table's line addresses.
-void TMain::LoadDebugInfo(const std::string& path)
-{
-    if (!FileExists(path)) return;
-    RemoveUserSymbols();
-    const std::vector<std::string> lines = LoadTextFile(NativePath(path), NulByte::EndsText);
-    bool breakpoints = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        try {
-            if (!breakpoints && lines[i].find("BREAKPOINTS") != std::string::npos) breakpoints = true;
-            if (breakpoints) BreakPoints->AddLine(lines[i]);
-            else AddUserSymbol(lines[i]);
-        } catch (const std::exception&) {
-            MessageDlg("Error loading file " + path + "\r\n\r\nInvalid data on line " + IntToStr(static_cast<int64_t>(i)),
-                       TMsgDlgType::mtWarning, mbOK);
-            return;
-        }
+        throw Exception(texts::TemplatesFileError);
     }
 }
 

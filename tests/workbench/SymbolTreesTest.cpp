@@ -1,0 +1,184 @@
+// The symbol trees, the user variables of a compile and help from the trees.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include <functional>
+#include <QTreeWidget>
+
+#include "Workbench.h"
+#include "parsers/MapClasses.h"
+#include "platform/Application.h"
+#include "platform/Text.h"
+#include "platform/WinHelp.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/SymbolTree.h"
+
+namespace ulmar {
+namespace {
+
+// The tree as text: one line per node, indented by depth.
+std::string Outline(QTreeWidget* tree)
+{
+    std::string out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* node, int depth) {
+        out += std::string(static_cast<size_t>(depth) * 2, ' ') + NodeCaption(node) + "\n";
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return out;
+}
+
+QTreeWidgetItem* Find(QTreeWidget* tree, const std::string& caption)
+{
+    const auto found = tree->findItems(ToQ(caption), Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+class SymbolTreesTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TMain> Start(const std::string& symbols)
+    {
+        fixture.Install.WriteFile("config/symbols.txt", symbols);
+        auto window = fixture.Start();
+        return window;
+    }
+    test::WorkbenchFixture fixture;
+};
+
+TEST_F(SymbolTreesTest, SymbolsGoUnderTheirGroupsAndAllUnderTheAlphabeticRoot)
+{
+    auto window = Start("Symbols V2.10\r\n"
+                        "20 V_RW zeta [A.B] [C] Two paths\r\n"
+                        "10 V_RW Alpha [A.D] One path\r\n"
+                        "30 V_R beta [a] Lower-case group\r\n"
+                        "40 V_R Loose No path\r\n");
+    EXPECT_EQ(window->SymbolsVersion, "2.10");
+    EXPECT_FALSE(window->Compiled);
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  a\n    beta\n  A\n    B\n      zeta\n    D\n      Alpha\n  C\n    zeta\n");
+    EXPECT_EQ(Outline(window->TreeView2), "Test\n  Alpha\n  beta\n  Loose\n  zeta\n");
+    EXPECT_TRUE(window->TreeView1->topLevelItem(0)->isExpanded());
+}
+
+TEST_F(SymbolTreesTest, ARecordIsFreedWithTheLastOfItsNodes)
+{
+    auto window = Start("V1\r\n20 V_RW zeta [A] [C] Two paths\r\n");
+    TKelNodeData* record = NodeRecord(Find(window->TreeView2, "zeta"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->RefCount, 3);
+    DeleteNode(Find(window->TreeView1, "A"));
+    EXPECT_EQ(record->RefCount, 2);
+    DeleteNode(Find(window->TreeView1, "C"));
+    EXPECT_EQ(record->RefCount, 1);
+    EXPECT_EQ(NodeRecord(Find(window->TreeView2, "zeta")), record);
+}
+
+TEST_F(SymbolTreesTest, AVersionLineAloneGivesTheRootsOnly)
+{
+    auto window = Start("V3\r\n");
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n");
+    EXPECT_EQ(Outline(window->TreeView2), "Test\n");
+    EXPECT_EQ(window->SymbolsVersion, "3");
+}
+
+TEST_F(SymbolTreesTest, ABadDebugLineIsReportedByItsIndexAndEndsTheLoad)
+{
+    auto window = Start("V1\r\n");
+    fixture.InstallCompiler();
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    fixture.Behave("debug.txt", "40 X_Y %count\r\nBREAKPOINTS\r\n12 34a\r\n41 X_Y %late\r\n");
+    window->Compile1Click();
+    const std::string path = fixture.Install.FolderText() + "debug.txt";
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Error loading file " + path + "\r\n\r\nInvalid data on line 2",
+                                                                "Code compiled succesfully."}));
+    EXPECT_NE(Find(window->TreeView1, "%count"), nullptr);
+}
+
+TEST_F(SymbolTreesTest, UserVariablesOfACompileJoinTheFunctionalListingOnly)
+{
+    auto window = Start("V1\r\n10 V_RW Alpha [A] x\r\n");
+    fixture.InstallCompiler();
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    fixture.Behave("debug.txt", "41 X_Y %zed\r\n40 X_Y %count\r\n\r\nxBREAKPOINTSx\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  A\n    Alpha\n  User\n    UserVariables\n      %count\n      %zed\n");
+    EXPECT_EQ(Outline(window->TreeView2), "Test\n  Alpha\n");
+    ASSERT_NE(UserSymbolsNode, nullptr);
+    // The next compile removes them first; the groups stay.
+    fixture.Behave("debug.txt", "");
+    window->Compile1Click();
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  A\n    Alpha\n  User\n    UserVariables\n");
+}
+
+class HelpTest : public SymbolTreesTest {
+protected:
+    void SetUp() override
+    {
+        SetHelpViewer([this](const HelpRequest& request) { Requests.push_back(request); });
+    }
+    void TearDown() override { SetHelpViewer(nullptr); }
+    void WhatsThis(TMain& window, const std::string& caption)
+    {
+        QTreeWidgetItem* node = Find(window.TreeView1, caption);
+        ASSERT_NE(node, nullptr) << caption;
+        window.TreeView1->scrollToItem(node);
+        window.TreeView1ContextPopup(window.TreeView1, window.TreeView1->visualItemRect(node).center());
+        window.RegisterListPopupMenu->hide();
+        window.WhatsThis1Click();
+    }
+    std::vector<HelpRequest> Requests;
+};
+
+TEST_F(HelpTest, WhatsThisOpensTheCompilersHelpAtTheNode)
+{
+    auto window = Start("V1\r\n40 V_RW MaxUsers [Limits] x\r\n41 V_RW Speed [Limits] y\r\n");
+    struct Case { std::string node; unsigned command; std::string keyword; int context; };
+    const Case cases[] = {{"Test", HELP_KEY, "Test", 0}, {"Limits", HELP_KEY, "Limits", 0},
+                          {"MaxUsers", HELP_KEY, "User Memory", 0}, {"Speed", HELP_CONTEXT, "", 41}};
+    CompilerHelpFile = "comp.hlp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node);
+        Requests.clear();
+        WhatsThis(*window, c.node);
+        ASSERT_EQ(Requests.size(), 1u);
+        EXPECT_EQ(Requests[0].File, fixture.Install.FolderText() + "comp.hlp");
+        EXPECT_EQ(Requests[0].Command, c.command);
+        EXPECT_EQ(Requests[0].Keyword, c.keyword);
+        EXPECT_EQ(Requests[0].Context, c.context);
+    }
+}
+
+TEST_F(HelpTest, WithoutAHelpFileTheUserIsTold)
+{
+    auto window = Start("V1\r\n41 V_RW Speed [Limits] y\r\n");
+    CompilerHelpFile.clear();
+    WhatsThis(*window, "Speed");
+    EXPECT_TRUE(Requests.empty());
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"No help file found for that topic."}));
+}
+
+TEST_F(HelpTest, HelpItemsOpenTheirFileAtTheIntroduction)
+{
+    std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+    settings.push_back("\"helpFile\"=\"C:\\\\Help\\\\Main.hlp\"");
+    fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                test::WorkbenchFixture::DefaultCompilerKey() + "\"HelpFile\"=\"main.hlp\"\r\n");
+    TMain window;
+    QAction* item = nullptr;
+    int items = 0;
+    for (QAction* action : window.Help1->actions())
+        if (!action->isSeparator() && action != window.About1) {
+            item = action;
+            ++items;
+        }
+    ASSERT_EQ(items, 1);  // main.hlp finds the item Main and adds none
+    EXPECT_EQ(FromQ(item->text()), "Main");
+    item->trigger();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].File, fixture.Install.FolderText() + "Main");
+    EXPECT_EQ(Requests[0].Keyword, "Introduction");
+}
+
+}  // namespace
+}  // namespace ulmar

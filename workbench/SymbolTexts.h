@@ -1,0 +1,14 @@
+#pragma once
+// Texts of the symbol trees, the templates menu and help.
+
+namespace ulmar::texts {
+
+inline constexpr char ErrorLoadingFile[] = "Error loading file ";
+inline constexpr char InvalidDataOnLine[] = "\r\n\r\nInvalid data on line ";
+inline constexpr char BreakpointsSection[] = "BREAKPOINTS";
+inline constexpr char TemplatesFileError[] = "Error parsing templates file.";
+inline constexpr char NoHelpFile[] = "No help file found for that topic.";
+inline constexpr char HelpIntroduction[] = "Introduction";
+inline constexpr char HelpUserMemory[] = "User Memory";
+
+}  // namespace ulmar::texts
