@@ -122,6 +122,21 @@ void ShowErrorBox(const std::string& message)
     Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(message), mbOK, 0});
 }
 
+namespace {
+int beeps = 0;
+}
+
+void MessageBeep(unsigned)
+{
+    ++beeps;
+    QApplication::beep();
+}
+
+int MessageBeepCount()
+{
+    return beeps;
+}
+
 void SetMessageAnswerer(MessageAnswerer answerer)
 {
     Answerer() = std::move(answerer);

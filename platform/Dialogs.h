@@ -47,6 +47,10 @@ int ApplicationMessageBox(const std::string& text, const std::string& caption, T
 void ShowErrorBox(const std::string& message);
 std::string ErrorBoxText(const std::string& message);
 
+// The system's "asterisk" sound, for a search that found nothing. Counted, so tests can see it.
+void MessageBeep(unsigned type);
+int MessageBeepCount();
+
 // Replaces the real boxes (tests). An empty function restores them.
 using MessageAnswerer = std::function<int(const MessageRecord&)>;
 void SetMessageAnswerer(MessageAnswerer answerer);

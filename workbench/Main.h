@@ -32,6 +32,7 @@ namespace ulmar {
 class TRegistry;
 class SyntaxHighlighter;
 class TKelParseTreeNodes;
+class TFindDialog;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -67,7 +68,29 @@ public:
     bool RunBin2Hex(const std::string& parameters);
     void ClearCompiledData();
 
-    // --- Editor commands ---
+    // --- Editor commands (MainEditor.cpp) ---
+    enum TSearchOption : unsigned {
+        ssoMatchCase = 0x01, ssoWholeWord = 0x02, ssoBackwards = 0x04, ssoReplace = 0x20, ssoReplaceAll = 0x40
+    };
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void MemoPaste();
+    void OnClickInsertTemplate(QAction* item);
+    void TreeView1DblClick(QTreeWidget* tree);
+    void Find1Click();
+    void FindDialog1Find();
+    void Replace1Click();
+    void ReplaceDialog1Find();
+    void ReplaceDialog1Replace();
+    int SearchReplace(const std::string& search, const std::string& replacement, unsigned options);
+    void DoubleClickErrorLine();
+    void Print();
+    void PrintSetup();
+    void OnResize();
+    int CaretLine() const;
+    int CaretColumn() const;
+    void SetCaret(int line, int column);
     void ButtonDown(QToolButton* button);
     void HideHint();
     void GotoLineAndCenter(int line);
@@ -98,6 +121,23 @@ public:
     // --- Download and verify (meterlink/MainDownload.cpp), macro control
     // (meterlink/MainMacroControl.cpp) ---
     void BindMacroEvents();
+    void DownloadMacroClick();
+    // One read-back of the transfer (the register as the command named it, the reply line).
+    void VerifyDownload(const std::string& reg, const std::string& reply);
+    // The tolerant comparison of a read-back with the value written.
+    static bool DataMatches(const std::string& expected, const std::string& received);
+    void ToggleMacro();
+    void SingleStepClick();
+    void LockMacroClick();
+    void EraseMacroSpace();
+    void SendEraseCommand(const std::string& command);
+    void HandleLockedMacro();
+    void OnClickOEMMode();
+    void AlwaysLockMacro1Click();
+    // Queues a write of the control register and its read-back.
+    void QueueControlWrite(int value);
+    // Processes window messages until the queue is empty or `progress` is no longer visible.
+    void WaitForQueueOrClose(const QWidget* progress);
 
     // --- Watch window (meterlink/MainWatch.cpp) ---
     void SetAllWatches(bool on);
@@ -157,11 +197,15 @@ public:
     QActionGroup* LinkGroup = nullptr;
     SyntaxHighlighter* Syntax = nullptr;
     TStVersionInfo StVersionInfo1;
+    TFindDialog* FindDialog1 = nullptr;
+    TFindDialog* ReplaceDialog1 = nullptr;
     TFileDialog OpenDialog1{TFileDialog::Kind::Open};
     TFileDialog SaveDialog1{TFileDialog::Kind::Save};
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Form set-up (MainForm.cpp).
@@ -180,6 +224,12 @@ private:
     void SetUpToolBar();
     void SetUpWatchGrid();
     void OpenCommandLineFile();
+
+    // Editor helpers (MainEditor.cpp).
+    int LineLength(int line) const;
+    void PasteAtCaret(const std::string& text);
+    void InsertLineAfterCaret();
+    void FindNext(TFindDialog* dialog);
 
     // The group walk of a symbol's path (MainSymbols.cpp).
     QTreeWidgetItem* GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree, QTreeWidgetItem* start, std::string path);

@@ -2,12 +2,15 @@
 // status-bar panels, timers, named separators, radio groups, linked tool buttons and the event
 // bindings.
 #include <QActionGroup>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
 #include "platform/Text.h"
+#include "workbench/FindDialogs.h"
 #include "workbench/Main.h"
 #include "workbench/SyntaxHighlighter.h"
 
@@ -53,6 +56,8 @@ void TMain::CompleteFormLayout()
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
 
+    FindDialog1 = new TFindDialog(this, false);
+    ReplaceDialog1 = new TFindDialog(this, true);
     Syntax = new SyntaxHighlighter(this);
     Syntax->setObjectName(QStringLiteral("Syntax"));
     SetUpEditor();
@@ -87,6 +92,9 @@ void TMain::SetUpEditor()
     SynEdit->setIndentationsUseTabs(false);
     SynEdit->setTabIndents(true);
     SynEdit->setBackspaceUnindents(true);
+    // The caret may stand past the end of a line; typing there fills the gap with blanks.
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                           QsciScintillaBase::SCVS_RECTANGULARSELECTION | QsciScintillaBase::SCVS_USERACCESSIBLE);
     for (size_t i = 0; i < ImageList2.size(); ++i)
         SynEdit->markerDefine(ImageList2[i].pixmap(24, 24), static_cast<int>(i));
 }
@@ -157,6 +165,23 @@ void TMain::BindFormEvents()
     connect(ToolButton6, &QToolButton::clicked, this, [this] { Compile1Click(); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] { SourceChange(); });
     connect(Timer2, &QTimer::timeout, this, [this] { HideHint(); });
+    connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
+    connect(Cut1, &QAction::triggered, this, [this] { Cut1Click(); });
+    connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
+    connect(Paste1, &QAction::triggered, this, [this] { MemoPaste(); });
+    connect(Find1, &QAction::triggered, this, [this] { Find1Click(); });
+    connect(Replace1, &QAction::triggered, this, [this] { Replace1Click(); });
+    connect(Print1, &QAction::triggered, this, [this] { Print(); });
+    connect(PrintSetup1, &QAction::triggered, this, [this] { PrintSetup(); });
+    connect(PopupMenuTemplates, &QMenu::triggered, this, [this](QAction* item) { OnClickInsertTemplate(item); });
+    connect(SynEdit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { PopupMenuTemplates->popup(SynEdit->mapToGlobal(position)); });
+    for (QTreeWidget* tree : {TreeView1, TreeView2})
+        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this, tree] { TreeView1DblClick(tree); });
+    Memo1->viewport()->installEventFilter(this);
+    FindDialog1->OnFind = [this] { FindDialog1Find(); };
+    ReplaceDialog1->OnFind = [this] { ReplaceDialog1Find(); };
+    ReplaceDialog1->OnReplace = [this] { ReplaceDialog1Replace(); };
     connect(WhatsThis1, &QAction::triggered, this, [this] { WhatsThis1Click(); });
     for (QTreeWidget* tree : {TreeView1, TreeView2})
         connect(tree, &QWidget::customContextMenuRequested, this,
@@ -167,6 +192,23 @@ void TMain::BindFormEvents()
     });
     BindLinkEvents();
     BindMacroEvents();
+}
+
+// The message pane's double click (a plain text pane reports it only as a mouse event).
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const bool handled = QMainWindow::eventFilter(watched, event);
+        DoubleClickErrorLine();
+        return handled;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    OnResize();
 }
 
 void TMain::SetImageIndex(QAbstractButton* button, int index)

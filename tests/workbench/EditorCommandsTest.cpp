@@ -1,0 +1,161 @@
+// Editor commands: templates, symbols, find and replace, the jump from a message, the flash.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "Workbench.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+#include "workbench/FindDialogs.h"
+#include "workbench/Main.h"
+
+namespace ulmar {
+namespace {
+
+class EditorCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = fixture.Start();
+        fixture.Boxes.Clear();
+    }
+    std::string Text() const { return FromQ(window->SynEdit->text()); }
+    void SetText(const std::string& text) { window->SynEdit->setText(ToQ(text)); }
+    QAction* Template(const std::string& body)
+    {
+        auto* item = window->PopupMenuTemplates->addAction(QStringLiteral("t"));
+        item->setProperty("Body", QByteArray::fromStdString(body));
+        return item;
+    }
+
+    test::WorkbenchFixture fixture;
+    std::unique_ptr<TMain> window;
+};
+
+TEST_F(EditorCommandsTest, ATemplateGoesInAtTheCaretColumnLineByLine)
+{
+    SetText("abcdefgh");
+    window->SetCaret(1, 5);
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    window->OnClickInsertTemplate(Template("One\r\nTwo\r\nThree\r\n"));
+    EXPECT_EQ(Text(), "abcdOneefgh\n    Two\n    Three\n");
+    EXPECT_EQ(window->CaretLine(), 4);
+    EXPECT_EQ(window->CaretColumn(), 5);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(EditorCommandsTest, ALabelTemplateStartsAtColumnOneOnALineOfItsOwn)
+{
+    struct Case { std::string before; int line, column; std::string after; };
+    const Case cases[] = {
+        {"a\nb\nxyz", 3, 2, "a\nb\nxyz\nlbl:\n"},
+        {"a\n\nc", 2, 1, "a\nlbl:\n\nc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        SetText(c.before);
+        window->SetCaret(c.line, c.column);
+        window->OnClickInsertTemplate(Template("lbl:\r\n"));
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+TEST_F(EditorCommandsTest, ATemplateEndsAtItsFirstNul)
+{
+    SetText("");
+    window->OnClickInsertTemplate(Template(std::string("ab\0cd", 5)));
+    EXPECT_EQ(Text(), "ab\n");
+    SetText("x");
+    window->OnClickInsertTemplate(Template(std::string("\0cd", 3)));
+    EXPECT_EQ(Text(), "x");
+}
+
+TEST_F(EditorCommandsTest, ADoubleClickedSymbolIsPastedMarkedByItsFormat)
+{
+    fixture.Install.WriteFile("config/symbols.txt", "V1\r\n1 B_R Flag [G] x\r\n2 I_R Count [G] x\r\n3 S_R Name [G] x\r\n");
+    window = fixture.Start();
+    struct Case { const char* label; const char* pasted; };
+    for (const Case& c : {Case{"Flag", "|Flag "}, Case{"Count", "Count "}, Case{"Name", "&Name "}}) {
+        SetText("");
+        QTreeWidgetItem* node = window->TreeView2->findItems(QString::fromLatin1(c.label), Qt::MatchRecursive).first();
+        window->TreeView2->setCurrentItem(node);
+        window->TreeView1DblClick(window->TreeView2);
+        EXPECT_EQ(Text(), c.pasted);
+        EXPECT_EQ(FromQ(QApplication::clipboard()->text()), c.pasted);
+    }
+    SetText("");
+    window->TreeView2->setCurrentItem(window->TreeView2->topLevelItem(0));  // the root
+    window->TreeView1DblClick(window->TreeView2);
+    EXPECT_EQ(Text(), "");
+}
+
+TEST_F(EditorCommandsTest, FindSelectsTheNextMatchAndBeepsWhenThereIsNone)
+{
+    SetText("Dim a\nDIM b\ndim c");
+    window->SetCaret(1, 1);
+    window->FindDialog1->SetFindText("dim");
+    window->FindDialog1->SetOptions(frDown);
+    window->FindDialog1Find();
+    EXPECT_EQ(FromQ(window->SynEdit->selectedText()), "Dim");
+    window->FindDialog1Find();
+    EXPECT_EQ(window->CaretLine(), 2);
+    window->FindDialog1->SetOptions(frDown | frMatchCase);
+    window->FindDialog1Find();
+    EXPECT_EQ(window->CaretLine(), 3);
+    const int beeps = MessageBeepCount();
+    window->FindDialog1Find();
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    EXPECT_FALSE(window->SynEdit->hasSelectedText());
+    window->FindDialog1->SetFindText("");
+    window->FindDialog1Find();
+    EXPECT_EQ(MessageBeepCount(), beeps + 2);
+}
+
+TEST_F(EditorCommandsTest, ReplaceTakesTheSelectedMatchAndReplaceAllRunsToTheEnd)
+{
+    SetText("x1 x2 x3 x4");
+    window->SynEdit->setSelection(0, 3, 0, 5);  // "x2"
+    window->ReplaceDialog1->SetFindText("x2");
+    window->ReplaceDialog1->SetReplaceText("y");
+    window->ReplaceDialog1->SetOptions(frDown);
+    window->ReplaceDialog1Replace();
+    EXPECT_EQ(Text(), "x1 y x3 x4");
+    window->ReplaceDialog1->SetFindText("x");
+    window->ReplaceDialog1->SetReplaceText("z");
+    window->ReplaceDialog1->SetOptions(frDown | frReplaceAll);
+    window->ReplaceDialog1Replace();
+    EXPECT_EQ(Text(), "x1 y z3 z4");  // matches before the caret stay
+}
+
+TEST_F(EditorCommandsTest, ADoubleClickedMessageMovesTheEditorToItsLine)
+{
+    SetText("1\n2\n3\n4\n5");
+    struct Case { const char* message; int line; };
+    for (const Case& c : {Case{"pump.bas(4): Error 4 x", 4}, Case{"no digit", 1}, Case{"line 99", 5}}) {
+        window->Memo1->setPlainText(QString::fromLatin1(c.message));
+        window->DoubleClickErrorLine();
+        EXPECT_EQ(window->CaretLine(), c.line) << c.message;
+    }
+}
+
+TEST_F(EditorCommandsTest, CutAndCopyEnablePasteEvenWithoutASelection)
+{
+    window->Paste1->setEnabled(false);
+    window->Copy1Click();
+    EXPECT_TRUE(window->Paste1->isEnabled());
+}
+
+TEST_F(EditorCommandsTest, OnlyTheLastFlashedButtonIsReleased)
+{
+    window->ButtonDown(window->ToolButton1);
+    window->ButtonDown(window->ToolButton3);
+    EXPECT_TRUE(test::WaitUntil([&] { return !window->ToolButton3->isDown(); }, 2000));
+    EXPECT_TRUE(window->ToolButton1->isDown());
+}
+
+}  // namespace
+}  // namespace ulmar
