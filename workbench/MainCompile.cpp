@@ -6,6 +6,7 @@
 #include "parsers/ParseCompiled.h"
 #include "parsers/ParseErrors.h"
 #include "platform/Dialogs.h"
+#include "platform/ScreenCursor.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -19,13 +20,6 @@
 namespace ulmar {
 
 namespace {
-
-// Shows the hourglass while a program of the installation runs (the GUI thread waits for it).
-class HourglassCursor {
-public:
-    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::string LowerAscii(std::string text)
 {

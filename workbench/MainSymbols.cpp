@@ -9,6 +9,7 @@
 #include "parsers/ParseTreeNodes.h"
 #include "parsers/ParseVersion.h"
 #include "platform/Dialogs.h"
+#include "platform/ScreenCursor.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -21,12 +22,6 @@
 namespace ulmar {
 
 namespace {
-
-class HourglassCursor {
-public:
-    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void WarnBadLine(const std::string& path, size_t index)
 {
