@@ -144,6 +144,12 @@ public:
     void EnableControls(bool enable);
     void ClosePort();
 
+    // --- Syntax-highlighting dialog (workbench/MainSyntax.cpp) and about box
+    // (workbench/MainAbout.cpp) ---
+    void GUISetup();
+    void WriteSyntaxFile();
+    void About();
+
     // --- Form helpers (the framework's component properties) ---
     static void SetImageIndex(QAbstractButton* button, int index);
     static int ImageIndex(const QAbstractButton* button);

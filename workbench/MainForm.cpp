@@ -161,6 +161,8 @@ void TMain::BindFormEvents()
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
     connect(Save1, &QAction::triggered, this, [this] { SaveClick(); });
     connect(SaveAs1, &QAction::triggered, this, [this] { SaveAsClick(); });
+    connect(Options1, &QAction::triggered, this, [this] { GUISetup(); });
+    connect(About1, &QAction::triggered, this, [this] { About(); });
     connect(Compile2, &QAction::triggered, this, [this] { Compile1Click(); });
     connect(ToolButton6, &QToolButton::clicked, this, [this] { Compile1Click(); });
     connect(SynEdit, &QsciScintilla::textChanged, this, [this] { SourceChange(); });

@@ -1,0 +1,398 @@
+// The syntax-highlighting dialog on a real main window: what OK applies and writes, what Cancel
+// leaves, the previews, the size box's typing rules, and the colour and font boxes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QtTest/QTest>
+
+#include <functional>
+
+#include "Workbench.h"
+#include "platform/Application.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+#include "platform/runtime/SysUtils.h"
+#include "workbench/DlgSyntaxHighlighting.h"
+#include "workbench/HighlightCombos.h"
+#include "workbench/Main.h"
+#include "workbench/SyntaxHighlighter.h"
+
+namespace ulmar {
+namespace {
+
+// Everything the dialog can change, as the editor and the main window hold it.
+struct EditorLook {
+    TColor Background, FontColor;
+    unsigned Highlight;
+    std::string FontName;
+    int FontSize;
+    bool Bold, Italic;
+    HighlighterAttribute Comment, Key, Number, String;
+
+    bool operator==(const EditorLook& o) const
+    {
+        return Background == o.Background && FontColor == o.FontColor && Highlight == o.Highlight &&
+               FontName == o.FontName && FontSize == o.FontSize && Bold == o.Bold && Italic == o.Italic &&
+               Comment == o.Comment && Key == o.Key && Number == o.Number && String == o.String;
+    }
+};
+
+EditorLook LookOf(const TMain& window)
+{
+    const SyntaxHighlighter& s = *window.Syntax;
+    return {s.EditorColor(),   s.FontColor(),     window.HighlightColor, FromQ(s.EditorFont().family()),
+            s.EditorFont().pointSize(), s.EditorFont().bold(), s.EditorFont().italic(),
+            s.CommentAttri(),  s.KeyAttri(),      s.NumberAttri(),       s.StringAttri()};
+}
+
+const char kTypicalSyntaxFile[] =
+    "; kept\r\n[Keywords]\r\nA=Dim\r\n[Background]\r\nFontSize=12\r\nBackground=255\r\nFontName=Courier New\r\n"
+    "[Comment]\r\nStyle=5\r\n";
+
+class SyntaxDialog : public ::testing::Test {
+protected:
+    SyntaxDialog()
+    {
+        SetFontNameSource([] {
+            return std::vector<std::string>{"Courier", "Courier New", "DejaVu Sans Mono", "MS Sans Serif"};
+        });
+    }
+    ~SyntaxDialog() override
+    {
+        SetHighlightDialogRunner(nullptr);
+        SetFontNameSource(nullptr);
+        SetColorPicker(nullptr);
+    }
+
+    std::unique_ptr<TMain> Start(const std::string& syntaxFile)
+    {
+        SyntaxPath = fixture.Install.WriteFile("config/syntax.ini", syntaxFile);
+        return fixture.Start();
+    }
+
+    // Runs the dialog from the Edit menu; `work` works its controls and gives its modal result.
+    void Run(TMain& window, std::function<int(TDlgHighlight&)> work)
+    {
+        SetHighlightDialogRunner([&work](TDlgHighlight& dialog) {
+            dialog.show();
+            return work(dialog);
+        });
+        window.Options1->trigger();
+    }
+
+    std::string File() const { return test::ReadFile(SyntaxPath); }
+
+    test::WorkbenchFixture fixture;
+    std::string SyntaxPath;
+};
+
+int ClickOk(TDlgHighlight& dialog)
+{
+    dialog.Button1->click();
+    return dialog.result();
+}
+
+void Type(QWidget* box, const char* keys)
+{
+    for (const char* key = keys; *key; ++key) QTest::keyClick(box, *key);
+}
+
+void Leave(QWidget* box)
+{
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &leave);
+}
+
+void ChooseEntry(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+TEST_F(SyntaxDialog, OkUntouchedKeepsTheLookAndWritesEveryKeyInPlace)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    const EditorLook before = LookOf(*window);
+    ASSERT_EQ(before.FontSize, 12);
+    ASSERT_EQ(before.Comment.Style, fsBold | fsUnderline);
+
+    Run(*window, ClickOk);
+
+    EditorLook expected = before;
+    expected.Comment.Style = fsBold;  // underline and strike-out are not the dialog's to keep
+    EXPECT_EQ(LookOf(*window), expected);
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(File(),
+              "; kept\r\n[Keywords]\r\nA=Dim\r\n"
+              "[Background]\r\nFontSize=12\r\nBackground=255\r\nFontName=Courier New\r\nHighlight=-2147483624\r\n"
+              "FontColor=0\r\n"
+              "[Comment]\r\nStyle=1\r\nBackground=536870911\r\nForeground=32896\r\n"
+              "[Identifier]\r\nBackground=536870911\r\nForeground=536870911\r\nStyle=0\r\n"
+              "[Number]\r\nBackground=536870911\r\nForeground=16711680\r\nStyle=0\r\n"
+              "[Preprocessor]\r\nBackground=536870911\r\nForeground=536870911\r\nStyle=0\r\n"
+              "[Reserved Word]\r\nBackground=536870911\r\nForeground=8388736\r\nStyle=1\r\n"
+              "[Space]\r\nBackground=536870911\r\nForeground=536870911\r\nStyle=0\r\n"
+              "[String]\r\nBackground=536870911\r\nForeground=255\r\nStyle=0\r\n"
+              "[Symbol]\r\nBackground=536870911\r\nForeground=536870911\r\nStyle=0\r\n");
+
+    auto again = fixture.Start();
+    EXPECT_EQ(LookOf(*again), expected);
+    EXPECT_TRUE(again->Syntax->KeyWords().Contains("dim"));
+}
+
+TEST_F(SyntaxDialog, CancelEscAndCloseLeaveTheEditorAndTheFile)
+{
+    const std::pair<const char*, std::function<void(TDlgHighlight&)>> ways[] = {
+        {"Cancel", [](TDlgHighlight& d) { d.Button2->click(); }},
+        {"Esc", [](TDlgHighlight& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](TDlgHighlight& d) { d.close(); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        auto window = Start(kTypicalSyntaxFile);
+        const EditorLook before = LookOf(*window);
+        window->TreeView1->setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+        Run(*window, [&close](TDlgHighlight& d) {
+            d.Default();
+            d.Bold1->click();
+            d.Color5->SetColorValue(clLime);
+            close(d);
+            return d.result();
+        });
+        EXPECT_EQ(LookOf(*window), before);
+        EXPECT_EQ(File(), kTypicalSyntaxFile);
+        // The trees take the editor's font whatever the dialog's result.
+        EXPECT_EQ(window->TreeView1->font().family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(window->TreeView1->font().pointSize(), 12);
+        EXPECT_EQ(window->TreeView2->font(), window->TreeView1->font());
+    }
+}
+
+TEST_F(SyntaxDialog, DefaultThenOkGivesTheDefaultLookAndWritesIt)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    Run(*window, [](TDlgHighlight& d) {
+        d.Default();
+        return ClickOk(d);
+    });
+
+    const EditorLook expected{clWhite, clBlack, static_cast<unsigned>(clInfoBk), "MS Sans Serif", 10, false, false,
+                              {clNone, clOlive, fsItalic}, {clNone, clBlue, fsBold}, {clNone, clBlue, 0},
+                              {clNone, clMaroon, 0}};
+    EXPECT_EQ(LookOf(*window), expected);
+    EXPECT_EQ(GutterFontSize(window->SynEdit), 10);
+
+    const TIniFile ini(SyntaxPath);
+    EXPECT_EQ(ini.ReadInteger("Background", "Background", 0), clWhite);
+    EXPECT_EQ(ini.ReadString("Background", "Highlight", ""), "-2147483624");
+    EXPECT_EQ(ini.ReadString("Background", "FontName", ""), "MS Sans Serif");
+    EXPECT_EQ(ini.ReadInteger("Background", "FontColor", -1), clBlack);
+    EXPECT_EQ(ini.ReadInteger("Background", "FontSize", 0), 10);
+    EXPECT_EQ(ini.ReadInteger("Comment", "Style", -1), fsItalic);
+    EXPECT_EQ(ini.ReadInteger("Reserved Word", "Foreground", -1), clBlue);
+    EXPECT_EQ(ini.ReadInteger("String", "Foreground", -1), clMaroon);
+    EXPECT_EQ(ini.ReadString("Keywords", "A", ""), "Dim");
+}
+
+TEST_F(SyntaxDialog, EachPreviewFollowsOnlyItsOwnRow)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    Run(*window, [](TDlgHighlight& d) {
+        // The set-up shows the editor's look.
+        EXPECT_EQ(d.Font->font().family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(d.Font->font().pointSize(), 12);
+        EXPECT_TRUE(d.Comment->font().bold());
+        EXPECT_FALSE(d.Comment->font().underline());
+        EXPECT_TRUE(d.Reserved->font().bold());
+        EXPECT_EQ(d.Strings->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        EXPECT_EQ(d.Numbers->palette().color(QPalette::Window), QColor(255, 0, 0));
+
+        const struct { TColorComboBox* box; QLabel* label; TColor colour; } rows[] = {
+            {d.Color7, d.Text, clTeal},      {d.Color1, d.Comment, clNavy}, {d.Color2, d.Reserved, clSilver},
+            {d.Color5, d.Numbers, clFuchsia}, {d.Color6, d.Strings, clLime}};
+        for (const auto& row : rows) {
+            std::vector<QColor> others;
+            for (const auto& other : rows) others.push_back(other.label->palette().color(QPalette::WindowText));
+            row.box->SetColorValue(row.colour);
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                const QColor shown = rows[i].label->palette().color(QPalette::WindowText);
+                EXPECT_EQ(shown, rows[i].label == row.label ? ColorToQColor(row.colour) : others[i]);
+            }
+        }
+
+        d.Bold7->click();
+        EXPECT_TRUE(d.Text->font().bold());
+        EXPECT_TRUE(d.Bold1->isChecked());
+        EXPECT_TRUE(d.Comment->font().bold());
+        d.Italic1->click();
+        EXPECT_TRUE(d.Comment->font().italic());
+        EXPECT_FALSE(d.Text->font().italic());
+
+        const QColor textBefore = d.Text->palette().color(QPalette::Window);
+        d.Color3->SetColorValue(clYellow);  // the execution line has no preview
+        EXPECT_EQ(d.Text->palette().color(QPalette::Window), textBefore);
+        d.Color0->SetColorValue(clYellow);
+        for (QLabel* label : {d.Text, d.Comment, d.Reserved, d.Numbers, d.Strings})
+            EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 255, 0));
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorColor(), clYellow);
+    EXPECT_EQ(window->HighlightColor, static_cast<unsigned>(clYellow));
+    EXPECT_TRUE(window->Syntax->EditorFont().bold());
+    EXPECT_EQ(window->Syntax->CommentAttri().Style, fsBold | fsItalic);
+    EXPECT_EQ(window->Syntax->StringAttri().Foreground, clLime);
+    EXPECT_EQ(window->Syntax->FontColor(), clTeal);
+}
+
+TEST_F(SyntaxDialog, TheSizeBoxTakesDigitsAndAppliesTypedSizesOnlyOnOk)
+{
+    // Typed 12 and OK: the preview never changed, the editor takes 12.
+    auto window = Start("");
+    Run(*window, [](TDlgHighlight& d) {
+        EXPECT_EQ(d.FontSizeBox->Text(), "10");
+        Type(d.FontSizeBox, "x");
+        QTest::keyClick(d.FontSizeBox, Qt::Key_Backspace);
+        EXPECT_EQ(d.FontSizeBox->Text(), "10");  // letters and Backspace are swallowed
+        d.FontSizeBox->SetText("");
+        Type(d.FontSizeBox, "12");
+        Leave(d.FontSizeBox);
+        EXPECT_EQ(d.FontSizeBox->Text(), "12");
+        EXPECT_EQ(d.Text->font().pointSize(), 10);
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 12);
+    EXPECT_EQ(GutterFontSize(window->SynEdit), 12);
+
+    // Typed 12, Enter, then left: the list's 10 comes back, in the box and in the preview.
+    Run(*window, [](TDlgHighlight& d) {
+        EXPECT_EQ(d.Font->font().pointSize(), 12);
+        d.FontSizeBox->SetText("");
+        Type(d.FontSizeBox, "12");
+        QTest::keyClick(d.FontSizeBox, Qt::Key_Return);
+        Leave(d.FontSizeBox);
+        EXPECT_EQ(d.FontSizeBox->Text(), "10");
+        EXPECT_EQ(d.FontSizeBox->ItemIndex(), 2);
+        for (QLabel* label : {d.Font, d.Text, d.Comment, d.Reserved, d.Numbers, d.Strings})
+            EXPECT_EQ(label->font().pointSize(), 10);
+        return static_cast<int>(mrCancel);
+    });
+
+    // Chosen from the list: every label at once, then editor and gutter.
+    Run(*window, [](TDlgHighlight& d) {
+        ChooseEntry(d.FontSizeBox, 4);
+        EXPECT_EQ(d.FontSizeBox->Text(), "14");
+        for (QLabel* label : {d.Font, d.Text, d.Comment, d.Reserved, d.Numbers, d.Strings})
+            EXPECT_EQ(label->font().pointSize(), 14);
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 14);
+    EXPECT_EQ(GutterFontSize(window->SynEdit), 14);
+}
+
+// A syntax file may hold any size, any colour and any font name; the dialog shows each and OK
+// keeps it.
+TEST_F(SyntaxDialog, ValuesTheBoxesDoNotListAreShownAndKept)
+{
+    auto window = Start(
+        "[Background]\r\nFontSize=11\r\nFontName=Nowhere Mono\r\n[Comment]\r\nForeground=1193046\r\n");
+    const EditorLook before = LookOf(*window);
+    Run(*window, [](TDlgHighlight& d) {
+        EXPECT_EQ(d.FontSizeBox->Text(), "11");
+        EXPECT_EQ(d.FontSizeBox->ItemIndex(), -1);
+        EXPECT_EQ(d.FontComboBox1->FontName(), "Nowhere Mono");
+        EXPECT_EQ(d.Color1->ColorValue(), 1193046);
+        EXPECT_EQ(d.Color1->currentText(), QStringLiteral("Custom"));
+        EXPECT_EQ(d.Comment->palette().color(QPalette::WindowText), QColor(0x56, 0x34, 0x12));
+        EXPECT_TRUE(d.Comment->font().italic());
+        return ClickOk(d);
+    });
+    EXPECT_EQ(LookOf(*window), before);
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+}
+
+TEST_F(SyntaxDialog, CustomAsksForAColourAndACancelledAskKeepsTheOldOne)
+{
+    auto window = Start("");
+    Run(*window, [](TDlgHighlight& d) {
+        const int custom = d.Color6->count() - 1;
+        EXPECT_EQ(d.Color6->itemText(custom), QStringLiteral("Custom..."));
+        const TColor before = d.Color6->ColorValue();
+
+        SetColorPicker([](TColor&) { return false; });
+        ChooseEntry(d.Color6, custom);
+        EXPECT_EQ(d.Color6->ColorValue(), before);
+
+        SetColorPicker([](TColor& color) {
+            color = RgbColor(1, 2, 3);
+            return true;
+        });
+        ChooseEntry(d.Color6, d.Color6->count() - 1);
+        EXPECT_EQ(d.Color6->ColorValue(), RgbColor(1, 2, 3));
+        EXPECT_EQ(d.Strings->palette().color(QPalette::WindowText), QColor(1, 2, 3));
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->StringAttri().Foreground, RgbColor(1, 2, 3));
+}
+
+TEST_F(SyntaxDialog, AChosenFontReachesEveryLabelAndTheRecentPart)
+{
+    auto window = Start("");
+    Run(*window, [](TDlgHighlight& d) {
+        ChooseEntry(d.FontComboBox1, d.FontComboBox1->findText(QStringLiteral("DejaVu Sans Mono")));
+        for (QLabel* label : {d.Font, d.Text, d.Comment, d.Reserved, d.Numbers, d.Strings})
+            EXPECT_EQ(label->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        EXPECT_EQ(d.FontComboBox1->itemText(0), QStringLiteral("DejaVu Sans Mono"));
+        EXPECT_EQ(d.FontComboBox1->currentIndex(), 0);
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().family(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+// A size that is no number stops OK after the font name; the dialog still ends as OK and the file
+// holds the editor's look of that moment.
+TEST_F(SyntaxDialog, ASizeThatIsNoNumberAppliesOnlyTheFontName)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    const EditorLook before = LookOf(*window);
+    Run(*window, [](TDlgHighlight& d) {
+        ChooseEntry(d.FontComboBox1, d.FontComboBox1->findText(QStringLiteral("Courier")));
+        d.Color1->SetColorValue(clLime);
+        d.FontSizeBox->SetText("");
+        try {
+            d.Button1->click();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        }
+        return d.result();
+    });
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"'' is not a valid integer value."}));
+    EditorLook expected = before;
+    expected.FontName = "Courier";
+    EXPECT_EQ(LookOf(*window), expected);
+    const TIniFile ini(SyntaxPath);
+    EXPECT_EQ(ini.ReadString("Background", "FontName", ""), "Courier");
+    EXPECT_EQ(ini.ReadInteger("Comment", "Foreground", -1), clOlive);
+}
+
+TEST_F(SyntaxDialog, AFileThatCannotBeWrittenIsReportedAndLeavesTheTreeFonts)
+{
+    fixture.Install.WriteFile("config/syntax.ini/in-the-way", "");
+    auto window = fixture.Start();
+    const QFont trees = window->TreeView1->font();
+    SetHighlightDialogRunner([](TDlgHighlight& d) {
+        d.Default();
+        return ClickOk(d);
+    });
+    try {
+        window->GUISetup();
+        FAIL() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Unable to write to " + fixture.Install.Folder() + "config/syntax.ini");
+    }
+    EXPECT_EQ(window->Syntax->EditorFont().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(window->TreeView1->font(), trees);
+}
+
+}  // namespace
+}  // namespace ulmar

@@ -1,0 +1,77 @@
+#pragma once
+// The syntax-highlighting dialog: the editor's background, the execution line's colour, the
+// editor font, and the colour, bold and italic of the text and of four token kinds. Five preview
+// labels show the choices; only OK hands them to the editor and its highlighter.
+
+#include <QDialog>
+
+#include <functional>
+
+#include "ui_DlgSyntaxHighlighting.h"
+
+class QAbstractButton;
+class QsciScintilla;
+
+namespace ulmar {
+
+class TDlgHighlight : public QDialog, public Ui::TDlgHighlight {
+    Q_OBJECT
+public:
+    explicit TDlgHighlight(QWidget* owner);
+
+    // The size box was typed into since the last choice from its list.
+    bool SizeTyped = false;
+    // Enter was the last key typed into the size box, or an entry was chosen from its list.
+    bool SizeEntered = false;
+
+    void FormCreate();
+    void BackgroundColorChange();
+    void FontChange();
+    void FontSize();
+    void FontSizeBoxKeyPress(char& key);
+    void FontSizeClick();
+    void FontColorChange(QObject* box);
+    void FontBold(QAbstractButton* button);
+    void FontItalic(QAbstractButton* button);
+    void Default();
+    void AcceptChanges();
+
+    // Esc and the window's closing end the dialog as Cancel.
+    void reject() override;
+
+private:
+    // A row's bold and italic buttons and the style bits they show.
+    struct StyleRow {
+        QToolButton* Bold;
+        QToolButton* Italic;
+        int Style;
+    };
+
+    void SetUp();
+    void SetUpFont(const QFont& editorFont);
+    void SetUpColors();
+    void SetUpStyles();
+    void BindEvents();
+    void BindStyleButtons();
+    void CentreOnMainWindow();
+    QLabel* ColorRowLabel(int tag) const;
+    QLabel* StyleRowLabel(int tag) const;
+    QList<QLabel*> PreviewLabels() const;
+    QList<QLabel*> SizedLabels() const;
+    void SetFontSizeEverywhere(int size);
+    void SetLabelStyle(QLabel* label, bool bold, bool italic);
+};
+
+// Shows the dialog modally and gives its modal result (mrOk or mrCancel).
+int ShowHighlightDialog(TDlgHighlight& dialog);
+
+// Replaces the modal showing (tests): the runner gets the dialog, made and not yet shown, works
+// its controls and returns its modal result. An empty function restores the real showing.
+using HighlightDialogRunner = std::function<int(TDlgHighlight&)>;
+void SetHighlightDialogRunner(HighlightDialogRunner runner);
+
+// The size of the editor's gutter (line-number) font, in points.
+int GutterFontSize(QsciScintilla* editor);
+void SetGutterFontSize(QsciScintilla* editor, int size);
+
+}  // namespace ulmar

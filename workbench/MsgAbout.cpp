@@ -1,0 +1,152 @@
+#include "workbench/MsgAbout.h"
+
+#include <QMouseEvent>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/OpenUrl.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/AboutTexts.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+
+namespace ulmar {
+
+TfAbout* fAbout = nullptr;
+
+namespace {
+
+AboutBoxRunner& Runner()
+{
+    static AboutBoxRunner runner;
+    return runner;
+}
+
+// The about box reads through the main window's registry object, which every other reader expects
+// to find with no key open.
+class KeyCloser {
+public:
+    explicit KeyCloser(TRegistry& registry) : Registry(registry) {}
+    ~KeyCloser() { Registry.CloseKey(); }
+    KeyCloser(const KeyCloser&) = delete;
+    KeyCloser& operator=(const KeyCloser&) = delete;
+
+private:
+    TRegistry& Registry;
+};
+
+}  // namespace
+
+TfAbout::TfAbout(QWidget* owner) : QDialog(owner)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(256, 214);
+    for (QLabel* label : findChildren<QLabel*>()) label->installEventFilter(this);
+    try {
+        CreateAbout();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+void TfAbout::CreateAbout()
+{
+    try {
+        CollectVersions();
+        CollectContacts();
+    } catch (const std::exception&) {
+        throw Exception(texts::AboutCollectFailed);
+    }
+}
+
+void TfAbout::CollectVersions()
+{
+    StVersionInfo1.FileName = PathText(ProgramFileName());
+    ShowText(Label5, StVersionInfo1.FileVersion());
+    if (!ulmar::Main) throw Exception(texts::AboutCollectFailed);
+    ShowText(Label6, ulmar::Main->CompilerVersion);
+    ShowText(Label7, ulmar::Main->SymbolsVersion);
+    ShowText(Label10, ulmar::Main->InstallationText);
+}
+
+void TfAbout::CollectContacts()
+{
+    TRegistry& registry = *ulmar::Main->Registry;
+    KeyCloser closer(registry);
+    registry.OpenKey("", false);
+    registry.OpenKey(ulmar::Main->RegistryKey, false);
+    QLabel* const lines[] = {Label8, Label11, Label12, Label13, Label14, Label15, Label16};
+    for (size_t i = 0; i < std::size(lines); ++i) ShowText(lines[i], registry.ReadString(texts::AboutContactValues[i]));
+}
+
+// Labels grow with their text.
+void TfAbout::ShowText(QLabel* label, const std::string& text)
+{
+    label->setText(ToQ(text));
+    label->adjustSize();
+}
+
+bool TfAbout::IsLink(const QLabel* label) const
+{
+    return label == Label8 || label == Label13 || label == Label14 || label == Label15 || label == Label16;
+}
+
+// Whether the link opened is not looked at: the box closes either way.
+void TfAbout::HyperLink(QLabel* sender)
+{
+    try {
+        ShellOpen(FromQ(sender->text()));
+        done(mrOk);
+    } catch (const std::exception&) {
+        throw Exception(texts::AboutLinkFailed);
+    }
+}
+
+void TfAbout::CloseAbout()
+{
+    done(mrOk);
+}
+
+// A click on a label belongs to the label: a link opens, any other label does nothing, and
+// neither reaches the box's background.
+bool TfAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label) return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint()) && IsLink(label))
+            HyperLink(label);
+        return true;
+    }
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+void TfAbout::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) CloseAbout();
+    else QDialog::mouseReleaseEvent(event);
+}
+
+int ShowAboutBox(TfAbout& box)
+{
+    if (Runner()) return Runner()(box);
+    return box.exec();
+}
+
+void SetAboutBoxRunner(AboutBoxRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+}  // namespace ulmar
