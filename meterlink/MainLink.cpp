@@ -1,20 +1,317 @@
-// The command queue: sending, framing and attribution of the meter's replies.
+// The command queue: sending, framing and attribution of the meter's replies, the identification
+// of the meter, and the reply time-outs with the serial hunt.
 #include <QCoreApplication>
+#include <QProgressBar>
 
+#include "meterlink/LinkLogic.h"
+#include "meterlink/LinkTexts.h"
+#include "meterlink/MacroTexts.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/MsgDeviceInfo.h"
+#include "meterlink/ReplyMatcher.h"
+#include "meterlink/ReplyTimer.h"
+#include "platform/ScreenCursor.h"
+#include "parsers/ParseBreakpoints.h"
+#include "parsers/ParseCommands.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar {
 
-// Sends the head of the queue when the link is idle. (The link engine comes with the meter link.)
+// ---------------------------------------------------------------- sending
+
+// Runs on every change of the queue: sends the head when the link is idle.
 void TMain::CommandQueueChange()
 {
+    if (LinkIdle) {
+        if (CommandQueue->Count() > 0) {
+            SendHead();
+        } else {
+            // A closed port has nothing to discard (and a TCP/IP port would connect again).
+            if (PortOpen()) {
+                ApdComPort1->FlushInBuffer();
+                ApdComPort1->FlushOutBuffer();
+            }
+            SetStatusText(0, "");
+            SetStatusText(1, "");
+            ProgressBar1->setMaximum(100);
+        }
+    }
+    SetProgressPosition(ProgressBar1->maximum() - CommandQueue->Count());
+}
+
+// The queue keeps the command as it was queued; CurrentCommand keeps it as sent, with the node
+// address, so a re-send repeats exactly what went out. Without room in the output buffer nothing
+// is written now and the reply time-out deals with the command.
+void TMain::SendHead()
+{
+    CurrentCommand = WithNodeAddress((*CommandQueue)[0], MeterAddress);
+    try {
+        ApdDataPacket1->SetEnabled(true);
+        if (ApdComPort1->OutBuffFree() >= static_cast<int>(CurrentCommand.size()))
+            ApdComPort1->PutString(CurrentCommand);
+        LinkIdle = false;
+        ++SendSerial;
+        SetStatusText(1, CurrentCommand);
+        if (ProgressBar1->maximum() < CommandQueue->Count()) ProgressBar1->setMaximum(CommandQueue->Count());
+        SetStatusText(0, RemainingText(std::max(0, ProgressBar1->value()), ProgressBar1->maximum()));
+        Timer1->SetEnabled(true);
+    } catch (const std::exception&) {
+        SendFailed();
+    }
+}
+
+// The port failed under a write. The link cannot go on, but an unsaved source must not be lost
+// with it: the port is closed and the queue emptied, then the main window closes through its
+// normal close sequence, which asks about the source. The application ends once the window has
+// closed.
+void TMain::SendFailed()
+{
+    Timer1->SetEnabled(false);
+    LinkIdle = false;  // nothing more goes out
+    ApdComPort1->SetOpen(false);
+    ShowMessage(texts::SendFailed);
+    CommandQueue->Clear();
+    ClosePort();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (close()) UlmarApplication::Terminate();
+        },
+        Qt::QueuedConnection);
+}
+
+// A time-out handler's re-send: only while the command it timed out (counted by `sent`) is still
+// the one outstanding; a reply that came meanwhile (during a question) has answered it. True when
+// the command was written again.
+bool TMain::ResendOutstanding(unsigned sent)
+{
+    if (LinkIdle || SendSerial != sent || !PortOpen()) return false;
+    try {
+        if (ApdComPort1->OutBuffFree() < static_cast<int>(CurrentCommand.size())) return false;
+        ApdComPort1->PutString(CurrentCommand);
+    } catch (const std::exception&) {
+        SendFailed();
+        return false;
+    }
+    return true;
+}
+
+void TMain::SetProgressPosition(int position)
+{
+    ProgressBar1->setValue(ProgressPosition(ProgressBar1->maximum(), ProgressBar1->maximum() - position));
 }
 
 // The one wait of every multi-command operation: window messages are processed while the queue
-// holds a command, so handlers (replies, time-outs, the user) run inside it.
+// holds a command, so handlers (replies, time-outs, the user) run inside it. An application that
+// is ending stops waiting: nothing will empty the queue any more.
 void TMain::WaitForQueue()
 {
-    while (CommandQueue->Count() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (CommandQueue->Count() > 0 && !UlmarApplication::Terminated())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// ---------------------------------------------------------------- replies
+
+// Both reply handlers begin alike: the reply answers the command last sent.
+void TMain::BeginReply()
+{
+    Timer1->SetEnabled(false);
+    LinkIdle = true;
+    Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
+    // The re-initialise mark belongs to its command: once that is answered it is spent.
+    if (WithoutNodeAddress(CurrentCommand) == texts::InitCommand) ReinitPending = false;
+    CommandParser->Parse(CurrentCommand);
+}
+
+// The reply event while a connection is being identified. It acts on the version read alone; a
+// reply to any other command (the version read may have been answered by a substitute reply)
+// takes that command off the queue, so the opening goes on instead of waiting for ever.
+void TMain::IDMeter(const std::string& reply)
+{
+    BeginReply();
+    if (CommandQueue->Count() > 0) SetDefaultCursor();
+    const bool isRead = CommandParser->IsRead;
+    const std::string reg = CommandParser->Register;
+    if (isRead) {
+        ConnectionText = ApdComPort1->DeviceLayer() == dlWinsock
+                             ? TcpDescription(ApdComPort1->WsAddress(), ApdComPort1->WsPort())
+                             : SerialDescription(ApdComPort1->PortName(), ApdComPort1->Baud(), ParityName);
+    }
+    if (isRead && reg == IntToStr(VersionRegister)) {
+        if (VersionAccepted(reply, VersionMinSetting, VersionMaxSetting)) AcceptVersion(reply);
+        else RefuseVersion();
+        return;
+    }
+    if (CommandQueue->Count() > 0) CommandQueue->Delete(0);
+}
+
+void TMain::AcceptVersion(const std::string& version)
+{
+    ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { AckWritten(reply); });
+    LinkConnected = true;
+    SetConnectCaption(texts::ClosePortButton, 9);
+    SingleStep->setVisible(SupportsSingleStep(version));
+    if (CommandQueue->Count() > 0) CommandQueue->Delete(0);
+}
+
+void TMain::RefuseVersion()
+{
+    MessageDlg(texts::VersionMismatch, TMsgDlgType::mtError, mbOK);
+    CommandQueue->Clear();
+    ClosePort();
+    ConnectionText = texts::PortClosedDescription;
+}
+
+// The reply event once the meter is identified. The head leaves the queue first, so the next
+// command is on its way while this reply is handed on.
+void TMain::AckWritten(const std::string& reply)
+{
+    BeginReply();
+    if (CommandQueue->Count() > 0) CommandQueue->Delete(0);
+    if (CommandQueue->Count() > 0) SetDefaultCursor();
+    if (!CommandParser->IsRead) return;
+    // Copies: the hand-offs may run nested replies that parse other commands.
+    const std::string reg = CommandParser->Register;
+    const bool numeric = CommandParser->NumericRegister;
+    bool badNumber = false;
+    if (Verifying) VerifyDownload(reg, reply);
+    else if (numeric) badNumber = DispatchNumericRead(reg, reply);
+    const int row = FindWatchRow(reg);
+    if (row != 0) UpdateWatchRow(row, reply);
+    // Reported last, once: the box runs its own event loop, and the reply's work is done by then.
+    if (badNumber) ShowErrorBox(InvalidIntegerMessage(reply));
+}
+
+// The reads the link itself cares about, each test independent of the others. A reply that is no
+// integer where one is needed skips that test only; true when that happened.
+bool TMain::DispatchNumericRead(const std::string& reg, const std::string& reply)
+{
+    bool badNumber = false;
+    if (reg == ControlRegister) {
+        const ReplyNumber value = ParseReplyNumber(reply);
+        if (value.IsInteger) DecodeControlReply(value.Value);
+        else badNumber = true;
+    }
+    if (reg == PortRegister) {
+        const ReplyNumber port = ParseReplyNumber(reply);
+        if (port.IsInteger) {
+            AddressRegister = AddressRegisterFor(port.Value, AddressOffset);
+            CommandQueue->Add(ReadCommandFor(AddressRegister));
+        } else {
+            badNumber = true;
+        }
+    }
+    if (reg == AddressRegister) {
+        // Every later command carries the node address, and the meter's reply is attributed by
+        // taking that command apart again: only a whole number of 0 or more will do.
+        const ReplyNumber address = ParseReplyNumber(reply);
+        if (!address.IsInteger) badNumber = true;
+        else if (address.Value >= 0) MeterAddress = IntToStr(address.Value);
+    }
+    if (reg == IntToStr(WatchpointRegister)) {
+        ExecutionAddressReply(reply);
+    } else if (FrmDeviceInfo) {
+        for (int row = 0; row < FrmDeviceInfo->StringGrid1->rowCount(); ++row)
+            if (FrmDeviceInfo->Cell(2, row) == reg) FrmDeviceInfo->SetCell(1, row, reply);
+    }
+    return badNumber;
+}
+
+// The control register: masked, decoded into the flags, the lock check box and the run/halt
+// captions. While breakpoints are armed the execution address is read next (the execution-line
+// branch reads the control register again), unless a multi-command operation runs.
+void TMain::DecodeControlReply(int value)
+{
+    const ControlState control = DecodeControl(value);
+    ControlValue = control.Value;
+    MacroHalted = control.Halted;
+    BreakpointsArmed = control.Armed;
+    MacroLocked = control.Locked;
+    LockMacro->setChecked(MacroLocked);
+    if (MacroHalted) {
+        MacroOnOff1->setText(texts::StartMacroItem);
+        ToolButton10->setText(texts::StartMacroButton);
+        SetImageIndex(ToolButton10, 7);
+    } else {
+        MacroOnOff1->setText(texts::HaltMacroItem);
+        ToolButton10->setText(texts::HaltMacroButton);
+        SetImageIndex(ToolButton10, 6);
+    }
+    if (BreakpointsArmed && !LinkBusy) CommandQueue->Add(ReadCommandFor(IntToStr(WatchpointRegister)));
+}
+
+// ---------------------------------------------------------------- time-outs
+
+// A serial meter stayed silent: the next parity and baud rate are tried with the same command.
+// A re-initialised meter gives no reply at all and comes back at 9600 baud without parity.
+void TMain::SerialTimeOut()
+{
+    Timer1->SetEnabled(false);
+    SetHourglassCursor();
+    if (ReinitPending && WithoutNodeAddress(CurrentCommand) == texts::InitCommand && !LinkIdle) {
+        ReinitPending = false;
+        AckWritten("0");
+        ApdComPort1->SetParity(pNone);
+        ParityName = texts::ParityNone;
+        ApdComPort1->SetBaud(9600);
+        Timer1->SetInterval(100);
+        SetStatusText(1, ConnectionText);
+        return;
+    }
+    const unsigned sent = SendSerial;
+    const HuntStep step = NextHuntSetting(ApdComPort1->Baud(), ApdComPort1->Parity());
+    ApdComPort1->SetParity(step.Parity);
+    ParityName = ParityText(step.Parity);
+    if (step.Parity == pNone) {
+        ApdComPort1->SetBaud(step.Baud);
+        Timer1->SetInterval(step.Interval);
+    }
+    if (HuntCycleComplete(ApdComPort1->Baud(), ApdComPort1->Parity()) &&
+        MessageDlg(texts::SerialNoReply, TMsgDlgType::mtWarning, mbNo | mbRetry) != mrRetry) {
+        BreakPoints->Reset();
+        GiveUpLink();
+        ConnectionText = texts::MeterNotFound;
+        SetDefaultCursor();
+    }
+    if (ResendOutstanding(sent)) {
+        ConnectionText = LookingForMeterText(ApdComPort1->Baud(), ParityName);
+        Timer1->SetEnabled(true);
+    }
+    SetStatusText(1, ConnectionText);
+}
+
+// A TCP/IP meter stayed silent: the user decides. A re-initialise command is answered in the
+// meter's place first.
+void TMain::TcpTimeOut()
+{
+    Timer1->SetEnabled(false);
+    SetHourglassCursor();
+    const unsigned sent = SendSerial;
+    if (Timer1->Interval() == 7500) AckWritten("0");
+    const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
+    if (answer == mrYes) {
+        GiveUpLink();
+        if (close()) UlmarApplication::Terminate();
+    } else if (answer == mrNo) {
+        ConnectionText = texts::MeterNotFound;
+        GiveUpLink();
+    } else if (!LinkIdle && SendSerial == sent) {
+        ResendOutstanding(sent);
+        Timer1->SetEnabled(true);
+    }
+}
+
+// The meter does not answer and the user gave up: nothing queued will be answered, and the
+// breakpoint registers are not cleared on a meter that does not listen.
+void TMain::GiveUpLink()
+{
+    LinkConnected = false;
+    CommandQueue->Clear();
+    ClosePort();
 }
 
 }  // namespace ulmar

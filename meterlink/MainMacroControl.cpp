@@ -1,11 +1,185 @@
-// Macro control: run and halt, single step, lock, erase and re-initialise.
+// Macro control: run and halt, single step, lock, erase and re-initialise, and the two options of
+// the Edit menu that belong to them.
+#include "meterlink/DlgEraseMacro.h"
+#include "meterlink/LinkLogic.h"
+#include "meterlink/MacroTexts.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/MsgErasingMacro.h"
+#include "meterlink/ReplyTimer.h"
+#include "platform/ScreenCursor.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/SettingsTexts.h"
 
 namespace ulmar {
 
-// The macro commands' menu items, tool buttons and check boxes.
+namespace {
+
+// Control-register bits this file writes.
+constexpr int kLocked = 0x02;
+constexpr int kSingleStep = 0x04;
+constexpr int kHalted = 0x10;
+
+constexpr int kInitTimeOut = 7500;
+
+// Writes one option into the selected compiler's key, opened afresh from the root; the key is
+// closed again whatever happens. A compiler key that is gone is not made again.
+void WriteCompilerOption(TRegistry& registry, const std::string& settingsKey, const std::string& compiler,
+                         const char* name, bool value)
+{
+    struct CloseOnExit {
+        TRegistry& registry;
+        ~CloseOnExit() { registry.CloseKey(); }
+    } closer{registry};
+    registry.CloseKey();
+    registry.RootKey = HKEY_LOCAL_MACHINE;
+    if (!compiler.empty() && registry.OpenKey(settingsKey, false) && registry.OpenKey(compiler, false))
+        registry.WriteBool(name, value);
+}
+
+// The execution-line mark leaves the gutter; the handle stays, on no line, until the next
+// execution-address reply replaces it.
+void HideExecMark(TMain& main)
+{
+    if (main.ExecMark < 0 || main.SynEdit->markerLine(main.ExecMark) < 0) return;
+    main.SynEdit->markerDeleteHandle(main.ExecMark);
+}
+
+}  // namespace
+
+// The macro commands' menu items, tool buttons and check boxes. The lock box is also set by code
+// (every control-register read, the download): its handler must run on every real change of its
+// state, so both boxes hang on the change of state, not on the click.
 void TMain::BindMacroEvents()
 {
+    connect(DownloadAll1, &QAction::triggered, this, [this] { DownloadMacroClick(); });
+    connect(ToolButton7, &QToolButton::clicked, this, [this] { DownloadMacroClick(); });
+    connect(MacroOnOff1, &QAction::triggered, this, [this] { ToggleMacro(); });
+    connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleMacro(); });
+    connect(SingleStep, &QCheckBox::toggled, this, [this] { SingleStepClick(); });
+    connect(LockMacro, &QCheckBox::toggled, this, [this] { LockMacroClick(); });
+    connect(ToolButton14, &QToolButton::clicked, this, [this] { EraseMacroSpace(); });
+    // The option handlers toggle the check mark themselves: undo the toggle the menu made.
+    connect(OEMEnabled, &QAction::triggered, this, [this](bool checked) {
+        OEMEnabled->setChecked(!checked);
+        OnClickOEMMode();
+    });
+    connect(AlwaysLockMacro1, &QAction::triggered, this, [this](bool checked) {
+        AlwaysLockMacro1->setChecked(!checked);
+        AlwaysLockMacro1Click();
+    });
+}
+
+void TMain::QueueControlWrite(int value)
+{
+    CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(value)));
+    CommandQueue->Add(ReadCommandFor(ControlRegister));
+}
+
+void TMain::ToggleMacro()
+{
+    if (!PortOpen()) return;
+    HideExecMark(*this);
+    QueueControlWrite(MacroHalted ? ControlValue & ~kHalted : ControlValue | kHalted);
+    WaitForQueue();
+}
+
+void TMain::SingleStepClick()
+{
+    if (!PortOpen()) return;
+    QueueControlWrite(SingleStep->isChecked() ? ControlValue | kSingleStep : ControlValue & ~kSingleStep);
+    WaitForQueue();
+}
+
+void TMain::LockMacroClick()
+{
+    if (!PortOpen() || LinkBusy) return;
+    if (!LockMacro->isChecked()) {
+        MessageDlg(texts::LockRemovedAtDownload, TMsgDlgType::mtInformation, mbOK);
+        return;
+    }
+    if (MessageDlg(texts::LockQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes) {
+        // Unchecking runs this handler again; LinkBusy keeps that run quiet.
+        LinkBusy = true;
+        LockMacro->setChecked(false);
+        LinkBusy = false;
+        return;
+    }
+    QueueControlWrite(ControlValue | kLocked);
+    WaitForQueue();
+}
+
+void TMain::EraseMacroSpace()
+{
+    TDlgEraseWarning dialog(nullptr, OEMEnabled->isChecked());
+    const int choice = ShowEraseDialog(dialog);
+    if (choice == mrCancel) {
+        SetStatusText(0, texts::EraseAborted);
+        return;
+    }
+    try {
+        ApdComPort1->SetOpen(true);
+    } catch (const std::exception&) {
+        MessageDlg(texts::PortInUse, TMsgDlgType::mtWarning, mbOK);
+    }
+    if (!PortOpen()) return;
+    SendEraseCommand(choice == mrEraseOem ? texts::EraseOemCommand : texts::EraseMacroCommand);
+    CommandQueue->Add(ReadCommandFor(ControlRegister));
+    WaitForQueue();
+    if (choice == mrOk) {
+        Timer1->SetInterval(kInitTimeOut);
+        CommandQueue->Add(texts::InitCommand);
+        ReinitPending = true;
+        ClosePort();
+    }
+    SetDefaultCursor();
+}
+
+void TMain::SendEraseCommand(const std::string& command)
+{
+    SetHourglassCursor();
+    // An erase takes as long as it takes: no reply time-out while the window shows.
+    Timer1->SetInterval(0);
+    {
+        TMsgErasing window(nullptr);
+        CommandQueue->Add(command);
+        window.show();
+        WaitForQueueOrClose(&window);
+    }
+    Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
+    SetDefaultCursor();
+}
+
+void TMain::HandleLockedMacro()
+{
+    Timer1->SetEnabled(false);
+    SetStatusText(0, texts::MacrosLocked);
+    SetStatusText(1, ConnectionText);
+    if (MessageDlg(texts::MacroLockedErase, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+        SendEraseCommand(texts::EraseMacroCommand);
+        CommandQueue->Add(ReadCommandFor(ControlRegister));
+        // The read-back must not prompt about the lock it finds gone.
+        LinkBusy = true;
+        WaitForQueue();
+        LinkBusy = false;
+    }
+    EnableControls(true);
+}
+
+void TMain::OnClickOEMMode()
+{
+    OEMEnabled->setChecked(!OEMEnabled->isChecked());
+    WriteCompilerOption(*Registry, RegistryKey, CompilerName, texts::ValueOEM, OEMEnabled->isChecked());
+}
+
+void TMain::AlwaysLockMacro1Click()
+{
+    WriteCompilerOption(*Registry, RegistryKey, CompilerName, texts::ValueMacroLock, !AlwaysLockMacro1->isChecked());
+    AlwaysLockMacro1->setChecked(!AlwaysLockMacro1->isChecked());
+    LockMacro->setVisible(!AlwaysLockMacro1->isChecked());
 }
 
 }  // namespace ulmar

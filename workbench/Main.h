@@ -30,6 +30,9 @@ class QLabel;
 namespace ulmar {
 
 class TRegistry;
+class MeterPort;
+class ReplyMatcher;
+class ReplyTimer;
 class SyntaxHighlighter;
 class TKelParseTreeNodes;
 class TFindDialog;
@@ -117,6 +120,49 @@ public:
     void WaitForQueue();
     bool PortOpen() const;
     void BindLinkEvents();
+    // The port, its reply matcher and the reply time-out, made with the form.
+    void BuildLinkComponents();
+    // The matcher's reply events: identification until a version is accepted, then dispatch.
+    void IDMeter(const std::string& reply);
+    void AckWritten(const std::string& reply);
+    // Timer1's events: the serial hunt, or the TCP/IP question.
+    void SerialTimeOut();
+    void TcpTimeOut();
+    void OnPortClick();
+    void OpenPort();
+    void OnClickSerial();
+    void OnClickTCP();
+    void SetupTcpIp();
+    void DeviceInfoClick();
+    // Hand-offs of the reply dispatch: the watch grid (MainWatch.cpp) and the execution line
+    // (MainBreakpoints.cpp).
+    int FindWatchRow(const std::string& reg);
+    void UpdateWatchRow(int row, const std::string& reply);
+    void ExecutionAddressReply(const std::string& reply);
+    // The link's own steps.
+    void SendHead();
+    void SendFailed();
+    bool ResendOutstanding(unsigned sent);
+    void BeginReply();
+    bool DispatchNumericRead(const std::string& reg, const std::string& reply);
+    void DecodeControlReply(int value);
+    void AcceptVersion(const std::string& version);
+    void RefuseVersion();
+    void GiveUpLink();
+    void AbandonStalledCommand();
+    void ClearBreakpointRegisters();
+    void ReadDeviceInformation();
+    void RollBackOpening();
+    void SetConnectCaption(const char* caption, int image);
+    void SetProgressPosition(int position);
+    MeterPort* ApdComPort1 = nullptr;
+    ReplyMatcher* ApdDataPacket1 = nullptr;
+    // A version was accepted on this connection: the reply event is AckWritten.
+    bool LinkConnected = false;
+    // Moves on with every command sent from the head of the queue and with every closing of the
+    // port (a re-send keeps it), so a time-out handler can tell whether the command it timed out
+    // is still the one outstanding.
+    unsigned SendSerial = 0;
 
     // --- Download and verify (meterlink/MainDownload.cpp), macro control
     // (meterlink/MainMacroControl.cpp) ---
@@ -190,7 +236,7 @@ public:
     bool LinkBusy = false;
 
     // Components the form layout cannot hold (timers, image lists, pop-up menus, named separators).
-    QTimer* Timer1 = nullptr;
+    ReplyTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     std::vector<QIcon> ImageList1;
     std::vector<QIcon> ImageList2;

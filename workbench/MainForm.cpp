@@ -50,9 +50,7 @@ void TMain::CompleteFormLayout()
     LinkGroup->addAction(TCPIP1);
     CompilerGroup = new QActionGroup(this);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(250);
+    BuildLinkComponents();
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
 

@@ -7,6 +7,11 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "meterlink/LinkTexts.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/PortPicker.h"
+#include "meterlink/ReplyMatcher.h"
+#include "meterlink/ReplyTimer.h"
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCommands.h"
 #include "platform/Application.h"
@@ -54,7 +59,7 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     LinkBusy = false;
     LinkIdle = true;
     Verifying = false;
-    Timer1->setInterval(5000);
+    Timer1->SetInterval(5000);
     ProgressBar1->setMaximum(100);
     SetUpToolBar();
     SetUpWatchGrid();
@@ -115,7 +120,11 @@ void TMain::BuildCompilerMenu()
 
 void TMain::SetLinkDefaults()
 {
-    // The port itself takes 9600 baud, no parity and replies ended by CR LF when it is made.
+    // (The port keeps no log of its own to switch off.)
+    ApdComPort1->SetBaud(9600);
+    ApdComPort1->SetParity(pNone);
+    ApdDataPacket1->SetEndString(texts::ReplyEnd);
+    SetShowPortsInUse(false);
 }
 
 void TMain::SetUpToolBar()
@@ -179,8 +188,14 @@ void TMain::closeEvent(QCloseEvent* event)
     } catch (const std::exception& e) {
         ShowException(e);
     }
-    if (close) event->accept();
-    else event->ignore();
+    if (close) {
+        event->accept();
+        // Closing the main window ends the application: windows that wait (the progress window
+        // of a transfer) see it and close themselves.
+        UlmarApplication::Terminate();
+    } else {
+        event->ignore();
+    }
 }
 
 bool TMain::OnClose()

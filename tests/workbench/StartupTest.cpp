@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "meterlink/ReplyTimer.h"
 #include "workbench/Main.h"
 
 namespace ulmar {
@@ -160,7 +161,7 @@ TEST_F(StartupTest, ToolBarAndWatchGridAreSetUp)
     for (int column = 0; column < 5; ++column)
         EXPECT_EQ(FromQ(window.StringGrid1->horizontalHeaderItem(column)->text()), header[column]);
     EXPECT_EQ(window.WatchCount, 1);
-    EXPECT_EQ(window.Timer1->interval(), 5000);
+    EXPECT_EQ(window.Timer1->Interval(), 5000);
     EXPECT_EQ(window.ProgressBar1->maximum(), 100);
     EXPECT_EQ(window.FlashButton, window.ToolButton1);
     EXPECT_TRUE(window.Serial1->isChecked());

@@ -1,0 +1,70 @@
+#pragma once
+// The link's decisions that need no window: command texts and the node address, the firmware
+// version range, the control register's bits, the serial hunt's steps and the texts the link
+// shows for its state.
+
+#include <cstdint>
+#include <string>
+
+#include "meterlink/MeterPort.h"
+
+namespace ulmar {
+
+// "SR" + register + "*" and "SW" + register + "," + value + "*".
+std::string ReadCommandFor(const std::string& reg);
+std::string WriteCommandFor(const std::string& reg, const std::string& value);
+
+// The command as it goes on the wire: a node address other than "0" right after the leading "S".
+std::string WithNodeAddress(const std::string& command, const std::string& address);
+// The command as it was queued: the digits after the leading "S" dropped.
+std::string WithoutNodeAddress(const std::string& sent);
+
+// Byte-wise comparison, each byte unsigned; a text that is a prefix of the other is the smaller.
+int CompareBytes(const std::string& a, const std::string& b);
+// The meter's version lies strictly between the compiler's bounds ('10.0' < '4.02').
+bool VersionAccepted(const std::string& version, const std::string& minimum, const std::string& maximum);
+// Meters from version "4.02" on offer the single-step mode.
+bool SupportsSingleStep(const std::string& version);
+
+// The control register as read: bit 0x40 and every bit above 0x80 dropped, the flags decoded.
+struct ControlState {
+    int Value = 0;
+    bool Locked = false;  // 0x02
+    bool Armed = false;   // 0x08
+    bool Halted = false;  // 0x10
+};
+ControlState DecodeControl(int32_t raw);
+
+// A reply taken as a decimal integer (the framework's conversion).
+struct ReplyNumber {
+    bool IsInteger = false;
+    int32_t Value = 0;
+};
+ReplyNumber ParseReplyNumber(const std::string& reply);
+
+// The register that holds the node address: the port register's reply plus the address offset.
+std::string AddressRegisterFor(int32_t portReply, int32_t offset);
+
+// One step of the serial hunt after a silent meter: the next parity and, when the parity comes
+// round to none, the next baud rate with the reply time-out that suits it (Interval 0 = the
+// interval stays as it is).
+struct HuntStep {
+    int Baud = 9600;
+    TParity Parity = pNone;
+    int Interval = 0;
+};
+HuntStep NextHuntSetting(int baud, TParity parity);
+// Back at 9600 baud without parity: every setting was tried once.
+bool HuntCycleComplete(int baud, TParity parity);
+const char* ParityText(TParity parity);
+
+// Status texts.
+std::string RemainingText(int position, int maximum);
+std::string SerialDescription(const std::string& port, int baud, const std::string& parityName);
+std::string TcpDescription(const std::string& address, const std::string& port);
+std::string LookingForMeterText(int baud, const std::string& parityName);
+
+// The progress bar's position: how much of the longest queue has been answered, within 0..maximum.
+int ProgressPosition(int maximum, int queued);
+
+}  // namespace ulmar

@@ -1,0 +1,163 @@
+// The download: the compiled image into the meter, every register read back and verified.
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include "meterlink/DownloadTexts.h"
+#include "meterlink/LinkLogic.h"
+#include "meterlink/MacroTexts.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/MsgErasingMacro.h"
+#include "meterlink/ReplyTimer.h"
+#include "parsers/ParseCompiled.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+#include "platform/runtime/SysUtils.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+
+namespace ulmar {
+
+namespace {
+
+constexpr int kLocked = 0x02;
+constexpr int kHalted = 0x10;
+// Consecutive mismatching read-backs after which the next one is reported instead of compared.
+constexpr int kMaxRetries = 6;
+
+// What status panel 1 shows after a download: the serial port and its speed, or the TCP/IP peer
+// (a com-port number and a baud rate would describe no TCP/IP link).
+std::string DownloadLinkText(const TMain& main)
+{
+    const MeterPort& port = *main.ApdComPort1;
+    if (port.DeviceLayer() == dlWinsock) return ConnectionText;
+    return texts::ComPortOpen1 + port.PortName() + texts::ComPortOpen2 + IntToStr(port.Baud()) + texts::ComPortOpen3;
+}
+
+// The steps before anything is sent: a locked macro offered for erasure, the compile question,
+// the watches switched off and the meter identified anew. False when the download ends there.
+bool ReadyToDownload(TMain& main)
+{
+    if (main.MacroLocked) {
+        main.HandleLockedMacro();
+        if (main.MacroLocked) return false;
+    }
+    if (!main.Compiled &&
+        MessageDlg(texts::NotCompiledQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes)
+        main.Compile1Click();
+    // Halting and erasing the meter for an image with nothing in it would destroy the macro there
+    // and write nothing back.
+    if (CompiledImage.empty()) {
+        MessageDlg(texts::NothingToDownload, TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    if (main.PortOpen()) {
+        main.SetAllWatches(false);
+        main.WaitForQueue();
+    }
+    main.OpenPort();
+    return main.PortOpen();
+}
+
+// Every register written and read back, in the image's order; the read-backs go to the
+// verification, which may queue retries behind them. Esc stops it where it is.
+void TransferImage(TMain& main, const TMsgErasing& progress)
+{
+    main.Verifying = true;
+    main.Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
+    for (const auto& [reg, value] : CompiledImage) {
+        main.CommandQueue->Add(WriteCommandFor(reg, value));
+        main.CommandQueue->Add(ReadCommandFor(reg));
+    }
+    main.WaitForQueueOrClose(&progress);
+    main.CommandQueue->Clear();
+    main.Verifying = false;
+}
+
+// The macro left running, and locked when "Always Lock Macro" is checked. The lock box's handler
+// stays quiet: the link is still marked busy.
+void RunAndLock(TMain& main, const TMsgErasing& progress)
+{
+    main.LockMacro->setChecked(main.AlwaysLockMacro1->isChecked());
+    const int running = ControlValue & ~kHalted;
+    main.QueueControlWrite(main.LockMacro->isChecked() ? running | kLocked : running);
+    main.ProgressBar1->setMaximum(main.CommandQueue->Count());
+    main.WaitForQueueOrClose(&progress);
+    main.CommandQueue->Clear();
+}
+
+}  // namespace
+
+void TMain::DownloadMacroClick()
+{
+    if (!ReadyToDownload(*this)) return;
+    LinkBusy = true;
+    EnableControls(false);
+    Memo1->clear();
+    Memo1->appendPlainText(ToQ(texts::DownloadProgress));
+    QueueControlWrite(ControlValue | kHalted);
+    WaitForQueue();
+    SendEraseCommand(texts::EraseMacroCommand);
+    if (ApplicationTerminating()) return;
+
+    TMsgErasing progress(nullptr, texts::DownloadingData);
+    progress.show();
+    TransferImage(*this, progress);
+    RunAndLock(*this, progress);
+    LinkBusy = false;
+    MacroDownloaded = true;
+    if (progress.ModalResult == mrCancel) {
+        ClosePort();
+    } else {
+        SetStatusText(0, texts::DownloadFinished);
+        Memo1->appendPlainText(ToQ(texts::DownloadFinished));
+        SetStatusText(1, DownloadLinkText(*this));
+    }
+    EnableControls(true);
+}
+
+// One pass of the event loop at a time: a closed window must stop the wait before the next reply
+// sends yet another command.
+void TMain::WaitForQueueOrClose(const QWidget* progress)
+{
+    while (CommandQueue->Count() > 0 && progress->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TMain::VerifyDownload(const std::string& reg, const std::string& reply)
+{
+    const auto entry = CompiledImage.find(reg);
+    const std::string expected = entry == CompiledImage.end() ? std::string() : entry->second;
+    if (VerifyRetries >= kMaxRetries) {
+        VerifyRetries = 0;
+        Memo1->appendPlainText(ToQ(texts::MismatchRegister + reg + texts::MismatchSent + expected +
+                                   texts::MismatchReceived + reply));
+        return;
+    }
+    if (DataMatches(expected, reply)) {
+        VerifyRetries = 0;
+        return;
+    }
+    ++VerifyRetries;
+    CommandQueue->Add(WriteCommandFor(reg, expected));
+    CommandQueue->Add(ReadCommandFor(reg));
+}
+
+// A meter may echo a value with a decimal point, leading zero, status letters, the ACK or the
+// command's "*" around it: what is left once the value itself is taken out must be nothing, or a
+// run of those characters. It only compares: the reply time-out stays as the link set it, so a
+// meter that falls silent during the transfer is still noticed.
+bool TMain::DataMatches(const std::string& expected, const std::string& received)
+{
+    if (received == expected) return true;
+    std::string rest = received;
+    const std::size_t point = rest.find('.');
+    if (point != std::string::npos) rest.erase(point, 1);
+    if (!expected.empty()) {
+        const std::size_t at = rest.find(expected);
+        if (at != std::string::npos) rest.erase(at, expected.size());
+    }
+    return rest.empty() || VerifyIgnoreChars.find(rest) != std::string::npos;
+}
+
+}  // namespace ulmar
