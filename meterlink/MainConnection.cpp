@@ -46,6 +46,7 @@ void TMain::BindLinkEvents()
     connect(DeviceInfo, &QAction::triggered, this, [this] { DeviceInfoClick(); });
     Timer1->SetOnTimer([this] { SerialTimeOut(); });
     ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { IDMeter(reply); });
+    BindDebugEvents();
 }
 
 bool TMain::PortOpen() const

@@ -190,6 +190,41 @@ public:
     void EnableControls(bool enable);
     void ClosePort();
 
+    // --- Breakpoints and the execution line (meterlink/MainBreakpoints.cpp), watch window
+    // (meterlink/MainWatch.cpp) ---
+    // The gutter, the editor's paint and the watch grid's events; called from BindLinkEvents.
+    void BindDebugEvents();
+    void BindWatchEvents();
+    // A click in the gutter on a source line (counted from 1).
+    void SynMemo1GutterClick(int line);
+    void SynEditPaint();
+    // The execution line's source line: 0 when ExecMark is none or a mark on no line.
+    int ExecMarkLine() const;
+    // The background of the caret's line; clNone gives it no colour of its own.
+    void SetActiveLineColor(int color);
+    int ActiveLineColor = 0x1FFFFFFF;
+    // The watch grid in the rows of the system: row 0 is the header, rows 1 to 31 hold watches.
+    // Table row 0 stands hidden for the header row, whose cells read as the header's texts.
+    std::string WatchCell(int column, int row) const;
+    void SetWatchCell(int column, int row, const std::string& text);
+    // The current row; 0 (the header row) when no row is current.
+    int WatchRow() const;
+    void SetWatchRow(int row);
+    // The cell under a point of the grid (x = column, y = row), -1 in each outside the cells.
+    QPoint WatchCellAt(const QPoint& position) const;
+    bool WatchDragOver(const QObject* source) const;
+    void WatchDropLabel(const QObject* source);
+    void EditWatchWindow();
+    void WatchMouseDown(Qt::MouseButton button, const QPoint& position);
+    void WatchMouseHover(const QPoint& position);
+    void WatchMouseUp();
+    void Splitter3Moved();
+    void WatchOnOff1Click();
+    void WatchAllOnOff(const QAction* sender);
+    void WatchDelete();
+    void WatchFormatClick(const QAction* sender);
+    void QueueWatchRead(const std::string& reg);
+
     // --- Syntax-highlighting dialog (workbench/MainSyntax.cpp) and about box
     // (workbench/MainAbout.cpp) ---
     void GUISetup();

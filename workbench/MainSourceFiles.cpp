@@ -81,6 +81,10 @@ void TMain::NewFile()
     if (!CheckSaveAndClearBreakpoints()) return;
     ClearCompiledData();
     SetSourceLines({""});
+    // The marks belong to the text that was there: left in place they would all gather on line 1
+    // of the new one, the execution line's colour with them.
+    SynEdit->markerDeleteAll();
+    ExecMark = -1;
     SetStatusText(0, "");
     Modified = Compiled = false;
     SaveDialog1.FileName = texts::NewFileName;

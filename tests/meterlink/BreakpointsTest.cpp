@@ -1,0 +1,326 @@
+// Breakpoints set from the gutter on a macro downloaded into the simulated meter, and the
+// execution line that follows the meter's execution-address register.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MeterWorkbench.h"
+#include "meterlink/BreakpointLogic.h"
+#include "parsers/ParseBreakpoints.h"
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
+#include "workbench/MainGlobals.h"
+
+using namespace ulmar;
+using namespace ulmar::test;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kDisabled =
+    "Breakpoints disabled.\r\rYou must compile and download macro\r\nbefore breakpoints are enabled.";
+
+// Lines 2 to 6 have code at 100, 104, 108, 112 and 116; lines 1, 7 and 8 have none.
+const std::string kDebugInfo = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n5 112\r\n6 116\r\n";
+const Lines kSource = {"start:", "a = 1", "b = 2", "c = 3", "d = 4", "e = 5", "", "end"};
+
+constexpr int kExecImage = 0x01;       // marker bits of markersAtLine
+constexpr int kBreakpointImage = 0x02;
+constexpr TColor kHighlight = clYellow;
+
+sim::MeterConfig WithTrace(std::vector<std::string> trace)
+{
+    sim::MeterConfig config;
+    config.trace = std::move(trace);
+    return config;
+}
+
+// The window with the macro compiled and downloaded (running), the port open, the wire marked.
+// The simulator's register 1011 is the execution address, 1020 the breakpoint base (1021 to 1024
+// are handed out), 1010 the control register.
+struct Downloaded {
+    explicit Downloaded(sim::MeterConfig config = sim::MeterConfig()) : bench(std::move(config)), main(bench.StartTcp())
+    {
+        main.SetSourceLines(kSource);
+        bench.Bench.Behave("debug.txt", kDebugInfo);
+        bench.Compile("100: 1\r\n");
+        bench.OpenPort();
+        bench.Download();
+        EXPECT_TRUE(main.MacroDownloaded);
+        main.HighlightColor = static_cast<unsigned>(kHighlight);
+        bench.Bench.Boxes.Clear();
+        bench.Mark();
+    }
+
+    void Click(int line)
+    {
+        emit main.SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
+        main.WaitForQueue();
+    }
+
+    void Halt()
+    {
+        main.ToggleMacro();
+        ASSERT_TRUE(main.MacroHalted);
+        bench.Mark();
+    }
+
+    unsigned Marks(int line) const { return main.SynEdit->markersAtLine(line - 1); }
+    Lines Boxes() const { return bench.Bench.Boxes.Texts(); }
+
+    MeterWorkbench bench;
+    TMain& main;
+};
+
+Lines Commands(int slot, int address, int control)
+{
+    return GutterClickCommands(slot, address, "1010", control, control & 0x08 ? 1 : 0, 1011);
+}
+
+Lines Plus(Lines lines, const Lines& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+}  // namespace
+
+// --- The commands of one click ---
+
+TEST(GutterClickCommandsTest, TheArmedBitFollowsTheCountOfBreakpointsAndTheOtherBitsStay)
+{
+    EXPECT_EQ(GutterClickCommands(1021, 104, "1010", 0x10, 1, 1011),
+              (Lines{"SW1021,104*", "SR1021*", "SW1010,24*", "SR1010*", "SR1011*"}));
+    EXPECT_EQ(GutterClickCommands(1024, 0, "1010", 0x1E, 0, 1011),
+              (Lines{"SW1024,0*", "SR1024*", "SW1010,22*", "SR1010*", "SR1011*"}));
+    EXPECT_EQ(ArmedControlValue(0x08, 4), 0x08);
+    EXPECT_EQ(ArmedControlValue(0x00, 0), 0x00);
+}
+
+// --- The road: a breakpoint set, the macro runs into it, the line shows ---
+
+TEST(BreakpointsTest, TheMacroRunsIntoTheBreakpointAndTheExecutionLineStandsThere)
+{
+    Downloaded d(WithTrace({"90", "96", "100", "104", "108"}));
+
+    d.Click(3);
+
+    const Lines wire = d.bench.Wire();
+    ASSERT_GE(wire.size(), 5u);
+    EXPECT_EQ(Lines(wire.begin(), wire.begin() + 5),
+              (Lines{"SW1021,104*", "SR1021*", "SW1010,8*", "SR1010*", "SR1011*"}));
+    // The rest is the poll: the control register and the execution address in turn.
+    for (size_t i = 5; i < wire.size(); ++i)
+        EXPECT_TRUE(wire[i] == "SR1010*" || wire[i] == "SR1011*") << wire[i];
+    EXPECT_EQ(d.bench.Core.Read("1021"), "104");
+    EXPECT_EQ(d.bench.Core.Control(), 0x18);
+    EXPECT_TRUE(d.main.MacroHalted);
+    EXPECT_TRUE(d.main.BreakpointsArmed);
+    EXPECT_EQ(d.main.ExecMarkLine(), 3);
+    EXPECT_EQ(d.Marks(3), unsigned(kExecImage | kBreakpointImage));
+    EXPECT_EQ(d.main.CaretLine(), 3);
+    EXPECT_EQ(d.main.ActiveLineColor, kHighlight);
+    EXPECT_TRUE(d.main.SynEdit->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+    EXPECT_EQ(d.main.CommandQueue->Count(), 0);
+    EXPECT_TRUE(d.Boxes().empty());
+}
+
+// Clearing the breakpoint on the execution line takes both marks; the execution-address read of
+// the click puts the execution line back where the halted macro stands.
+TEST(BreakpointsTest, AClickOnTheExecutionLineClearsItsBreakpointAndDisarms)
+{
+    Downloaded d(WithTrace({"90", "104"}));
+    d.Click(3);
+    ASSERT_EQ(d.main.ExecMarkLine(), 3);
+    d.bench.Mark();
+
+    emit d.main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
+    EXPECT_EQ(d.main.ExecMark, -1);
+    EXPECT_EQ(d.Marks(3), 0u);
+    d.main.SynEditPaint();
+    EXPECT_EQ(d.main.ActiveLineColor, clNone);
+    EXPECT_FALSE(d.main.SynEdit->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
+
+    d.main.WaitForQueue();
+    EXPECT_EQ(d.bench.Wire(), (Lines{"SW1021,0*", "SR1021*", "SW1010,16*", "SR1010*", "SR1011*"}));
+    EXPECT_EQ(d.bench.Core.Read("1021"), "0");
+    EXPECT_FALSE(d.main.BreakpointsArmed);
+    EXPECT_EQ(BreakPoints->UsedSlots, 0);
+    EXPECT_EQ(d.main.ExecMarkLine(), 3);
+    EXPECT_EQ(d.Marks(3), unsigned(kExecImage));
+}
+
+// Lines the table refuses still send the five commands, with the pair it left.
+TEST(BreakpointsTest, ALineWithoutCodeClearsTheHighestFreeRegisterAndPlacesNoMark)
+{
+    Downloaded d;
+    d.Halt();
+    d.Click(7);
+    EXPECT_EQ(d.bench.Wire(), Commands(1024, 0, 0x10));
+    EXPECT_EQ(d.Marks(7), 0u);
+    EXPECT_FALSE(d.main.BreakpointsArmed);
+}
+
+TEST(BreakpointsTest, WithEveryRegisterInUseThePreviousWriteIsSentAgainAndTheBitStays)
+{
+    Downloaded d;
+    d.Halt();
+    for (int line = 2; line <= 5; ++line) d.Click(line);
+    for (int line = 2; line <= 5; ++line) EXPECT_EQ(d.Marks(line), unsigned(kBreakpointImage)) << line;
+    d.bench.Mark();
+
+    d.Click(6);
+
+    // The armed control reply asks for the execution address once more.
+    EXPECT_EQ(d.bench.Wire(), Plus(Commands(1024, 112, 0x18), {"SR1011*"}));
+    EXPECT_EQ(d.Marks(6), 0u);
+    EXPECT_TRUE(d.main.BreakpointsArmed);
+    EXPECT_EQ(d.bench.Core.Read("1024"), "112");
+}
+
+// A second click on a line whose mark outlived its breakpoint (a port closed and opened again
+// keeps the marks) sets the breakpoint anew beside the old mark; the next click clears both.
+TEST(BreakpointsTest, EveryMarkOfTheLineGoesWithTheClickThatClearsIt)
+{
+    Downloaded d;
+    d.Halt();
+    d.Click(2);
+    d.main.SynEdit->markerAdd(1, 1);
+    ASSERT_EQ(d.main.SynEdit->markersAtLine(1), unsigned(kBreakpointImage));
+    d.Click(2);
+    EXPECT_EQ(d.Marks(2), 0u);
+}
+
+struct RefusalCase {
+    const char* name;
+    bool downloaded;
+    bool open;
+};
+
+TEST(BreakpointsTest, ClicksBeforeADownloadInThisConnectionAreRefused)
+{
+    const RefusalCase cases[] = {{"compiled, port open, not downloaded", false, true},
+                                 {"downloaded flag without a port", true, false}};
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeterWorkbench bench;
+        TMain& main = bench.StartTcp();
+        main.SetSourceLines(kSource);
+        bench.Bench.Behave("debug.txt", kDebugInfo);
+        bench.Compile("100: 1\r\n");
+        if (c.open) bench.OpenPort();
+        main.MacroDownloaded = c.downloaded;
+        bench.Bench.Boxes.Clear();
+        bench.Mark();
+
+        main.SynMemo1GutterClick(2);
+        main.WaitForQueue();
+
+        EXPECT_EQ(bench.Bench.Boxes.Texts(), Lines{kDisabled});
+        EXPECT_EQ(bench.Bench.Boxes.Boxes().at(0).Kind, TMsgDlgType::mtInformation);
+        EXPECT_EQ(bench.Bench.Boxes.Boxes().at(0).Buttons, unsigned(mbOK));
+        EXPECT_TRUE(bench.Wire().empty());
+        EXPECT_EQ(main.SynEdit->markersAtLine(1), 0u);
+        EXPECT_EQ(BreakPoints->UsedSlots, 0);
+    }
+}
+
+// --- Execution-address replies ---
+
+struct AddressCase {
+    const char* address;
+    int line;         // where the mark stands afterwards; 0 = on no line
+    int caretLine;    // the caret starts on line 8
+    TColor color;     // the active-line colour afterwards
+    Lines wire;       // the execution-address read and what follows it
+    bool reported;    // the conversion error box
+};
+
+TEST(BreakpointsTest, EachExecutionAddressReplyMovesTheMarkToItsLine)
+{
+    const AddressCase cases[] = {
+        // The macro runs: the control register is read next.
+        {"108", 4, 4, kHighlight, {"SR1011*", "SR1010*"}, false},
+        // No line has that address: a mark on no line, caret and colour left alone.
+        {"999", 0, 8, clNone, {"SR1011*", "SR1010*"}, false},
+        // Not a number: reported, the old mark gone, and the poll stops.
+        {"1x", 0, 8, clNone, {"SR1011*"}, true},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        Downloaded d;
+        d.main.SetCaret(8, 1);
+        d.main.ExecMark = d.main.SynEdit->markerAdd(5, 0);
+        // A watch on the execution address sees the replies the branch accepts.
+        d.main.SetWatchCell(0, 1, "Off");
+        d.main.SetWatchCell(2, 1, "1011");
+        d.main.WatchCount = 2;
+        d.bench.Core.Write("1011", c.address);
+
+        d.main.CommandQueue->Add("SR1011*");
+        d.main.WaitForQueue();
+
+        EXPECT_EQ(d.bench.Wire(), c.wire);
+        EXPECT_EQ(d.main.ExecMarkLine(), c.line);
+        EXPECT_EQ(d.Marks(6), 0u) << "the old mark is gone";
+        EXPECT_EQ(d.main.CaretLine(), c.caretLine);
+        EXPECT_EQ(d.main.ActiveLineColor, c.color);
+        EXPECT_EQ(d.Boxes(), c.reported ? Lines{"'1x' is not a valid integer value."} : Lines{});
+        EXPECT_EQ(d.main.WatchCell(4, 1), c.reported ? "" : c.address) << "the watch row runs after the branch";
+    }
+}
+
+TEST(BreakpointsTest, AnAddressBeforeAnyCompileGivesAMarkOnNoLine)
+{
+    MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    main.SetSourceLines(kSource);
+    bench.OpenPort();
+    main.MacroHalted = true;
+    main.ExecutionAddressReply("100");
+    EXPECT_EQ(main.ExecMarkLine(), 0);
+    EXPECT_EQ(main.SynEdit->markersAtLine(1), 0u);
+    EXPECT_EQ(main.CommandQueue->Count(), 0) << "a halted macro is not polled";
+}
+
+// --- The highlight ---
+
+TEST(BreakpointsTest, TheExecutionLineIsColouredWhileTheCaretStandsOnIt)
+{
+    Downloaded d;
+    d.main.MacroHalted = true;
+    d.main.ExecutionAddressReply("104");
+    ASSERT_EQ(d.main.ExecMarkLine(), 3);
+
+    // A real repaint runs the paint handler.
+    d.main.SetCaret(5, 1);
+    d.main.SynEdit->viewport()->repaint();
+    EXPECT_EQ(d.main.ActiveLineColor, clNone);
+    d.main.SetCaret(3, 1);
+    d.main.SynEdit->viewport()->repaint();
+    EXPECT_EQ(d.main.ActiveLineColor, kHighlight);
+    EXPECT_EQ(d.main.SynEdit->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK) & 0xFFFFFF,
+              static_cast<long>(kHighlight));
+
+    // Starting the macro hides the mark: no line, no colour.
+    d.main.MacroHalted = false;
+    d.main.ToggleMacro();
+    d.main.SynEditPaint();
+    EXPECT_EQ(d.main.ExecMarkLine(), 0);
+    EXPECT_EQ(d.main.ActiveLineColor, clNone);
+}
+
+TEST(BreakpointsTest, LoadingASourceFileLeavesNoExecutionLine)
+{
+    Downloaded d;
+    d.main.MacroHalted = true;
+    d.main.ExecutionAddressReply("104");
+    const std::string path = d.bench.Bench.Install.WriteFile("other.bas", "x = 1\r\ny = 2\r\nz = 3\r\n");
+    d.main.LoadSourceFile(path);
+    EXPECT_EQ(d.main.ExecMark, -1);
+    EXPECT_EQ(d.main.SynEdit->markersAtLine(2), 0u);
+    d.main.SetCaret(3, 1);
+    d.main.SynEditPaint();
+    EXPECT_EQ(d.main.ActiveLineColor, clNone);
+}

@@ -1,0 +1,584 @@
+// The watch window against the simulated meter: rows dropped from the symbol trees, switched on
+// and polled, shown in their formats, edited, deleted; the grid's mouse handling and columns.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "LinkHarness.h"
+#include "meterlink/DlgEditWatch.h"
+#include "meterlink/WatchLogic.h"
+#include "parsers/MapClasses.h"
+#include "platform/Text.h"
+#include "platform/runtime/SysUtils.h"
+#include "workbench/SymbolTree.h"
+
+using namespace ulmar;
+using namespace ulmar::test;
+
+namespace {
+
+enum { kActive = 0, kLabel = 1, kRegister = 2, kFormat = 3, kValue = 4 };
+
+const std::string kTooLarge = "4294967296";
+
+// --- What a row shows ---
+
+struct ReadingCase {
+    const char* format;
+    const char* reply;
+    const char* shownFormat;
+    const char* value;
+};
+
+TEST(WatchReadingTest, DecimalRepliesAreConvertedByFormatAndOthersTurnTheRowToDecimal)
+{
+    const ReadingCase cases[] = {
+        {"Binary", "0", "Binary", "0"},       {"Binary", "5", "Binary", "101"},
+        {"Octal", "8", "Octal", "10"},        {"Binary", "-5", "Decimal", "-5"},
+        {"Octal", "", "Decimal", ""},         {"D", "3.5", "Decimal", "3.5"},
+        {"Text", "42", "Text", "42"},         {"Text", "hello", "Decimal", "hello"},
+        {"binary", "5", "binary", "5"},       {"Decimal", "007", "Decimal", "007"},
+        {"Octal", "2147483647", "Octal", "17777777777"},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.reply);
+        const WatchReading reading = ReadingFor(c.format, c.reply);
+        EXPECT_EQ(reading.Format, c.shownFormat);
+        EXPECT_EQ(reading.Value, c.value);
+    }
+    EXPECT_THROW(ReadingFor("Binary", kTooLarge), EConvertError);
+    EXPECT_EQ(ReadingFor("Text", kTooLarge).Value, kTooLarge);
+}
+
+TEST(WatchSwitchTest, AClosedPortSwitchesEveryRowOff)
+{
+    EXPECT_EQ(SwitchWatch("Off", true).Active, "On");
+    EXPECT_TRUE(SwitchWatch("Off", true).Read);
+    EXPECT_EQ(SwitchWatch("On", true).Active, "Off");
+    EXPECT_FALSE(SwitchWatch("On", true).Read);
+    for (const char* active : {"On", "Off"}) {
+        EXPECT_EQ(SwitchWatch(active, false).Active, "Off");
+        EXPECT_FALSE(SwitchWatch(active, false).Read);
+    }
+}
+
+// --- The window ---
+
+class WatchTest : public LinkTest {
+protected:
+    void Open()
+    {
+        sim::MeterConfig config;
+        config.registers = {{"1050", "5"}, {"1051", "12"}, {"1052", "9"}, {"A", "hello"}};
+        Start(config);
+        OpenTcp();
+    }
+
+    // A symbol dropped from the functional listing.
+    void Drop(const std::string& reg, const std::string& label = "Speed", const std::string& format = "D")
+    {
+        QTreeWidgetItem* node =
+            AddNode(window->TreeView1, nullptr, label, new TKelNodeData(reg, format, "", label, "", 0, "", 0));
+        window->TreeView1->setCurrentItem(node);
+        window->WatchDropLabel(window->TreeView1);
+    }
+
+    Lines Row(int row) const
+    {
+        Lines cells;
+        for (int column = 0; column < 5; ++column) cells.push_back(window->WatchCell(column, row));
+        return cells;
+    }
+
+    void SetRow(int row, const Lines& cells)
+    {
+        for (int column = 0; column < 5; ++column) window->SetWatchCell(column, row, cells[column]);
+    }
+
+    long Reads(const std::string& reg) const
+    {
+        const Lines wire = Wire();
+        return std::count(wire.begin(), wire.end(), "SR" + reg + "*");
+    }
+
+    // The middle of a cell of the system's row (row 0: the header), in grid coordinates.
+    QPoint CellPoint(int column, int row) const
+    {
+        QTableWidget* grid = window->StringGrid1;
+        if (row == 0) {
+            QHeaderView* header = grid->horizontalHeader();
+            const QPoint inHeader(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                  header->height() / 2);
+            return header->viewport()->mapTo(grid, inHeader);
+        }
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        const QRect cell = grid->visualRect(index);
+        return grid->viewport()->mapTo(grid, cell.center());
+    }
+
+    void RightClick(int column, int row)
+    {
+        QTableWidget* grid = window->StringGrid1;
+        QWidget* surface = row == 0 ? grid->horizontalHeader()->viewport() : grid->viewport();
+        QTest::mouseClick(surface, Qt::RightButton, {}, surface->mapFrom(grid, CellPoint(column, row)));
+        window->WatchPopupMenu->close();
+    }
+};
+
+TEST_F(WatchTest, DroppedSymbolsFillTheGridFromTheTopUntilItIsFull)
+{
+    Open();
+    Drop("1050", "Speed", "D");
+    EXPECT_EQ(Row(1), (Lines{"Off", "Speed", "1050", "D", ""}));
+    EXPECT_EQ(window->WatchCount, 2);
+    for (int i = 2; i <= 31; ++i) Drop(IntToStr(1000 + i), "L" + IntToStr(i));
+    EXPECT_EQ(window->WatchCount, 32);
+    EXPECT_EQ(Row(31), (Lines{"Off", "L31", "1031", "D", ""}));
+    Drop("A", "Extra");
+    EXPECT_EQ(window->WatchCount, 32);
+    EXPECT_EQ(window->FindWatchRow("A"), 0);
+    EXPECT_TRUE(Wire().empty());
+}
+
+TEST_F(WatchTest, OnlyASelectedSymbolOfATreeBecomesARow)
+{
+    Open();
+    QTreeWidgetItem* group = AddNode(window->TreeView2, nullptr, "Group");
+    struct Case {
+        const char* name;
+        std::function<const QObject*()> source;
+    };
+    const Case cases[] = {
+        {"not a tree", [&] { return static_cast<const QObject*>(window->Memo1); }},
+        {"a group node", [&] { window->TreeView2->setCurrentItem(group); return window->TreeView2; }},
+        {"no node selected", [&] { window->TreeView2->setCurrentItem(nullptr); return window->TreeView2; }},
+        {"no source at all", [] { return nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->WatchDropLabel(c.source());
+        EXPECT_EQ(window->WatchCount, 1);
+        EXPECT_EQ(Row(1), (Lines{"", "", "", "", ""}));
+    }
+}
+
+// The grid's own drop handling would write the dragged caption into a cell.
+TEST_F(WatchTest, TheGridTakesDropsOnlyThroughItsHandler)
+{
+    Open();
+    QTreeWidgetItem* node = AddNode(window->TreeView1, nullptr, "Speed", new TKelNodeData("1050", "D", "", "Speed", "", 0, "", 0));
+    QMimeData* data = window->TreeView1->model()->mimeData({window->TreeView1->indexFromItem(node)});
+    QWidget* viewport = window->StringGrid1->viewport();
+    const QPoint at = viewport->mapFrom(window->StringGrid1, CellPoint(1, 3));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "the tree keeps its node";
+    EXPECT_EQ(Row(3), (Lines{"", "", "", "", ""}));
+    EXPECT_EQ(window->WatchCount, 1);
+    delete data;
+}
+
+TEST_F(WatchTest, ARowSwitchedOnIsPolledUntilItIsSwitchedOff)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchRow(1);
+    window->WatchOnOff1->trigger();
+    EXPECT_EQ(window->WatchCell(kActive, 1), "On");
+    ASSERT_TRUE(WaitUntil([&] { return Reads("1050") >= 3; }));
+    EXPECT_EQ(window->WatchCell(kValue, 1), "5");
+    core->Write("1050", "6");
+    ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "6"; }));
+
+    window->WatchOnOff1->trigger();
+    EXPECT_EQ(window->WatchCell(kActive, 1), "Off");
+    window->WaitForQueue();
+    const long reads = Reads("1050");
+    PumpEvents(50);
+    EXPECT_EQ(Reads("1050"), reads);
+    EXPECT_EQ(Wire().back(), "SR1050*");
+}
+
+TEST_F(WatchTest, SwitchingLeavesTheHeaderAndFreeRowsAloneAndAClosedPortSwitchesOff)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchCell(kActive, 1, "On");
+    for (int row : {0, 2}) {
+        window->SetWatchRow(row);
+        window->WatchOnOff1Click();
+        EXPECT_EQ(window->WatchCell(kActive, row), row == 0 ? "Active" : "");
+    }
+    window->ClosePort();
+    window->SetWatchCell(kActive, 1, "On");
+    core->ClearLog();
+    window->SetWatchRow(1);
+    window->WatchOnOff1Click();
+    EXPECT_EQ(window->WatchCell(kActive, 1), "Off");
+    EXPECT_EQ(window->CommandQueue->Count(), 0);
+}
+
+// A register is polled by one read at a time, however often All On is chosen.
+TEST_F(WatchTest, RepeatedAllOnKeepsOneReadOfARegisterInTheQueue)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchRow(1);
+    window->WatchOnOff1->trigger();
+    for (int i = 0; i < 5; ++i) {
+        window->AllOn1->trigger();
+        PumpEvents(5);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const Lines queue = Queue();
+        EXPECT_LE(std::count(queue.begin(), queue.end(), "SR1050*"), 1);
+        PumpEvents(2);
+    }
+}
+
+// All On reads every row that has no read waiting; All Off ends every poll; closing the port
+// switches the rows off and keeps their values.
+TEST_F(WatchTest, AllOnAndAllOff)
+{
+    Open();
+    Drop("A", "Name", "S");
+    Drop("1050");
+    Drop("1051");
+    window->SetWatchCell(kActive, 2, "On");
+
+    window->AllOn1->trigger();
+    EXPECT_EQ(Row(1)[kActive] + Row(2)[kActive] + Row(3)[kActive], "OnOnOn");
+    EXPECT_EQ(Queue(), (Lines{"SRA*", "SR1050*", "SR1051*"}));
+    ASSERT_TRUE(WaitUntil([&] { return Reads("1051") >= 2; }));
+
+    window->AllOff1->trigger();
+    EXPECT_EQ(Row(1)[kActive] + Row(2)[kActive] + Row(3)[kActive], "OffOffOff");
+    window->WaitForQueue();
+    EXPECT_EQ(Row(1)[kValue] + Row(2)[kValue] + Row(3)[kValue], "hello512");
+
+    window->AllOn1->trigger();
+    window->ClosePort();
+    EXPECT_EQ(Row(1)[kActive] + Row(2)[kActive] + Row(3)[kActive], "OffOffOff");
+    EXPECT_EQ(Row(1)[kValue] + Row(2)[kValue] + Row(3)[kValue], "hello512");
+    window->SetAllWatches(true);
+    EXPECT_EQ(Row(1)[kActive] + Row(2)[kActive] + Row(3)[kActive], "OffOffOff") << "no port, no watch on";
+    EXPECT_EQ(window->CommandQueue->Count(), 0);
+}
+
+TEST_F(WatchTest, TheFormatChosenShowsAtTheNextReply)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchRow(1);
+    Exchange({"SR1050*"});
+    window->Binary1->trigger();
+    EXPECT_EQ(Row(1), (Lines{"Off", "Speed", "1050", "Binary", "5"}));
+    Exchange({"SR1050*"});
+    EXPECT_EQ(window->WatchCell(kValue, 1), "101");
+    window->Octal1->trigger();
+    core->Write("1050", "-5");
+    Exchange({"SR1050*"});
+    EXPECT_EQ(Row(1), (Lines{"Off", "Speed", "1050", "Decimal", "-5"}));
+    window->Text1->trigger();
+    EXPECT_EQ(window->WatchCell(kFormat, 1), "Text");
+    // A free row takes a format too.
+    window->SetWatchRow(4);
+    window->Decimal1->trigger();
+    EXPECT_EQ(window->WatchCell(kFormat, 4), "Decimal");
+}
+
+// A reply too large to convert is reported; the row keeps its value, and its poll ends.
+TEST_F(WatchTest, DigitsTooLargeForABinaryRowStopItsPoll)
+{
+    Open();
+    Drop("1050", "Speed", "Binary");
+    window->SetWatchRow(1);
+    window->WatchOnOff1->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "101"; }));
+    core->Write("1050", kTooLarge);
+    window->WaitForQueue();
+    EXPECT_EQ(BoxTexts(), Lines{"'" + kTooLarge + "' is not a valid integer value."});
+    EXPECT_EQ(window->WatchCell(kValue, 1), "101");
+    EXPECT_EQ(window->WatchCell(kActive, 1), "On");
+    const long reads = Reads("1050");
+    PumpEvents(50);
+    EXPECT_EQ(Reads("1050"), reads);
+}
+
+// The first row of a register takes every reply, and its state alone decides the next read.
+TEST_F(WatchTest, OfTwoRowsOfOneRegisterTheFirstTakesTheReplies)
+{
+    Open();
+    Drop("1050", "First");
+    Drop("1050", "Second");
+    window->SetWatchCell(kActive, 2, "On");
+    Exchange({"SR1050*"});
+    EXPECT_EQ(window->WatchCell(kValue, 1), "5");
+    EXPECT_EQ(window->WatchCell(kValue, 2), "");
+    EXPECT_EQ(Reads("1050"), 1);
+}
+
+// --- The value editor ---
+
+class EditWatchTest : public WatchTest {
+protected:
+    ~EditWatchTest() override { SetEditWatchRunner(nullptr); }
+
+    // A row of register 1050, switched on and showing the meter's value.
+    void OnRow()
+    {
+        Open();
+        Drop("1050");
+        window->SetWatchRow(1);
+        window->WatchOnOff1->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "5"; }));
+    }
+
+    void DoubleClickRow(int row)
+    {
+        QWidget* viewport = window->StringGrid1->viewport();
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(window->StringGrid1, CellPoint(kValue, row)));
+    }
+
+    void StopPolling()
+    {
+        window->SetAllWatches(false);
+        window->WaitForQueue();
+    }
+
+    int Shown = 0;
+};
+
+TEST_F(EditWatchTest, EnterWritesTheNewValueAndReadsItBack)
+{
+    OnRow();
+    std::string caption, offered;
+    SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+        ++Shown;
+        caption = FromQ(dialog.windowTitle());
+        offered = FromQ(dialog.Edit1->text());
+        dialog.Edit1->setText(QStringLiteral("77"));
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        return dialog.result();
+    });
+
+    DoubleClickRow(1);
+    ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "77"; }));
+    StopPolling();
+
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(caption, "Edit Watch Window");
+    EXPECT_EQ(offered, "5");
+    const Lines wire = Wire();
+    const auto write = std::find(wire.begin(), wire.end(), "SW1050,77*");
+    ASSERT_NE(write, wire.end());
+    ASSERT_NE(write + 1, wire.end());
+    EXPECT_EQ(*(write + 1), "SR1050*");
+    EXPECT_EQ(core->Read("1050"), "77");
+}
+
+TEST_F(EditWatchTest, AnEditorClosedWithoutEnterOrAPortClosedMeanwhileWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<int(TMain&, TDlgEditWatchValue&)> user;
+    };
+    const Case cases[] = {
+        {"closed by its close box", [](TMain&, TDlgEditWatchValue& dialog) { dialog.reject(); return dialog.result(); }},
+        {"the port closed while it was open",
+         [](TMain& main, TDlgEditWatchValue& dialog) {
+             main.ClosePort();
+             dialog.Edit1->setText(QStringLiteral("77"));
+             QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+             return dialog.result();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnRow();
+        SetEditWatchRunner([&](TDlgEditWatchValue& dialog) { return c.user(*window, dialog); });
+        window->EditWatchWindow();
+        if (window->PortOpen()) StopPolling();
+        const Lines wire = Wire();
+        EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const std::string& command) { return command[1] == 'W'; }), 0);
+        EXPECT_EQ(window->CommandQueue->Count(), 0);
+        EXPECT_EQ(core->Read("1050"), "5");
+    }
+}
+
+TEST_F(EditWatchTest, OnlyARowThatIsOnOpensTheEditor)
+{
+    Open();
+    Drop("1050");
+    SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+        ++Shown;
+        return dialog.result();
+    });
+    for (int row : {0, 1, 2}) {
+        window->SetWatchRow(row);
+        window->EditWatchWindow();
+    }
+    EXPECT_EQ(Shown, 0);
+}
+
+// --- Deleting ---
+
+TEST_F(WatchTest, DeletingMovesTheRowsBelowUpWithTheirStatesAndValues)
+{
+    Start();
+    const Lines a{"Off", "a", "1", "D", "x"}, b{"On", "b", "2", "Binary", "y"}, c{"Off", "c", "3", "Text", "z"};
+    const Lines free{"", "", "", "", ""};
+    SetRow(1, a);
+    SetRow(2, b);
+    SetRow(3, c);
+    window->WatchCount = 4;
+
+    window->SetWatchRow(2);
+    window->Delete1->trigger();
+    EXPECT_EQ(Row(1), a);
+    EXPECT_EQ(Row(2), c);
+    EXPECT_EQ(Row(3), free);
+    EXPECT_EQ(window->WatchCount, 3);
+
+    // The header row and free rows hold nothing to delete.
+    for (int row : {0, 3, 31}) {
+        window->SetWatchRow(row);
+        window->WatchDelete();
+        EXPECT_EQ(window->WatchCount, 3) << row;
+    }
+    EXPECT_EQ(window->WatchCell(kRegister, 0), "Register");
+
+    window->SetWatchRow(2);
+    window->WatchDelete();
+    EXPECT_EQ(Row(2), free);
+    EXPECT_EQ(window->WatchCount, 2);
+}
+
+TEST_F(WatchTest, DeletingFromAFullGridFreesItsLastRow)
+{
+    Start();
+    for (int row = 1; row <= 31; ++row) SetRow(row, {"Off", "L" + IntToStr(row), IntToStr(row), "D", ""});
+    window->WatchCount = 32;
+    window->SetWatchRow(1);
+    window->WatchDelete();
+    EXPECT_EQ(window->WatchCount, 31);
+    EXPECT_EQ(window->WatchCell(kLabel, 1), "L2");
+    EXPECT_EQ(window->WatchCell(kLabel, 30), "L31");
+    EXPECT_EQ(Row(31), (Lines{"", "", "", "", ""}));
+}
+
+// --- Mouse ---
+
+TEST_F(WatchTest, ARightClickChoosesTheRowTheMenuActsOn)
+{
+    Open();
+    Drop("1050");
+    Drop("1051");
+    RightClick(kLabel, 2);
+    EXPECT_EQ(window->WatchRow(), 2);
+    RightClick(kValue, 9);
+    EXPECT_EQ(window->WatchRow(), 3) << "below the watches: the first free row";
+
+    // On the header row the commands change nothing.
+    RightClick(kFormat, 0);
+    ASSERT_EQ(window->WatchRow(), 0);
+    window->WatchOnOff1->trigger();
+    window->Delete1->trigger();
+    window->Binary1->trigger();
+    EXPECT_EQ(Row(0), (Lines{"Active", "Label", "Register", "Format", "Value"}));
+    EXPECT_EQ(Row(1), (Lines{"Off", "Speed", "1050", "D", ""}));
+    EXPECT_EQ(window->WatchCount, 3);
+    EXPECT_EQ(window->CommandQueue->Count(), 0);
+}
+
+TEST_F(WatchTest, TheHintFollowsTheRowUnderTheMouse)
+{
+    Open();
+    Drop("1050");
+    Drop("1051");
+    window->SetWatchCell(kActive, 2, "On");
+    struct Case {
+        int row;
+        const char* hint;
+    };
+    const Case cases[] = {{3, "Drag register label from list"},
+                          {2, "Double click to edit Value"},
+                          {1, "Right click to activate watch point"},
+                          {0, "Right click to activate watch point"}};
+    for (const Case& c : cases) {
+        window->WatchMouseHover(CellPoint(kLabel, c.row));
+        EXPECT_EQ(FromQ(window->StringGrid1->toolTip()), c.hint) << c.row;
+    }
+    // Outside the cells the hint stays.
+    window->WatchMouseHover(QPoint(-5, -5));
+    EXPECT_EQ(FromQ(window->StringGrid1->toolTip()), "Right click to activate watch point");
+    // The grid reports the mouse's moves without a button held.
+    QWidget* viewport = window->StringGrid1->viewport();
+    QTest::mouseMove(viewport, viewport->mapFrom(window->StringGrid1, CellPoint(kLabel, 2)));
+    EXPECT_EQ(FromQ(window->StringGrid1->toolTip()), "Double click to edit Value");
+}
+
+// --- Columns ---
+
+int WidthSum(const QTableWidget* grid)
+{
+    int sum = 0;
+    for (int column = 0; column < grid->columnCount(); ++column) sum += grid->columnWidth(column);
+    return sum;
+}
+
+TEST_F(WatchTest, AfterAMouseUpTheValueColumnFillsTheGrid)
+{
+    Start();
+    QTableWidget* grid = window->StringGrid1;
+    grid->setColumnWidth(1, grid->columnWidth(1) + 30);
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(WidthSum(grid), grid->viewport()->width());
+}
+
+TEST_F(WatchTest, AWidthChangeIsSpreadEvenlyOverTheColumns)
+{
+    Start();
+    QTableWidget* grid = window->StringGrid1;
+    struct Case {
+        int change;
+        int step;
+    };
+    // The share is truncated toward zero: the remainder goes to no column.
+    for (const Case c : {Case{7, 1}, Case{-7, -1}, Case{4, 0}, Case{12, 2}}) {
+        SCOPED_TRACE(c.change);
+        std::vector<int> before;
+        for (int column = 0; column < 5; ++column) before.push_back(grid->columnWidth(column));
+        grid->setProperty("Tag", grid->width() - c.change);
+        window->Splitter3Moved();
+        for (int column = 0; column < 5; ++column) EXPECT_EQ(grid->columnWidth(column), before[column] + c.step);
+        EXPECT_EQ(grid->property("Tag").toInt(), grid->width());
+    }
+
+    // The splitter's own move reaches the handler.
+    const int tag = grid->width();
+    grid->setProperty("Tag", tag);
+    const int first = grid->columnWidth(0);
+    QList<int> sizes = window->Splitter3->sizes();
+    sizes[0] += 50;
+    sizes[1] -= 50;
+    window->Splitter3->setSizes(sizes);
+    ASSERT_NE(grid->width(), tag);
+    emit window->Splitter3->splitterMoved(sizes[0], 1);
+    EXPECT_EQ(grid->columnWidth(0), first + (grid->width() - tag) / 5);
+    EXPECT_EQ(grid->property("Tag").toInt(), grid->width());
+}
+
+}  // namespace
