@@ -1,65 +1,108 @@
 #include "meterlink/DlgTCPIPSetup.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
+
+#include <algorithm>
+#include <iterator>
 
 #include "meterlink/LinkTexts.h"
 #include "meterlink/TcpIpTexts.h"
+#include "platform/Icmp.h"
+#include "platform/LocalAddress.h"
 #include "platform/Text.h"
+#include "platform/runtime/SysUtils.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar {
 
-TDlgTcpIp::TDlgTcpIp(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
-      Address(texts::NoAddress)
+int PingsPending = 0;
+
+namespace {
+
+// The start of the network-card addresses of the meters' network modules.
+constexpr uint8_t kMeterMacPrefix[] = {0x00, 0x20, 0x4A};
+
+TcpIpDialogRunner& Runner()
 {
-    setObjectName(QStringLiteral("DlgTcpIp"));
-    setWindowTitle(QString::fromLatin1(texts::TcpIpCaption));
-    setFixedSize(292, 115);
-    BuildLayout();
-    ComboBox1->clear();
-    Edit1->setValue(DefaultPort);
+    static TcpIpDialogRunner runner;
+    return runner;
 }
 
-void TDlgTcpIp::BuildLayout()
+bool IsEnter(int key)
 {
-    SearchProgress = new QProgressBar(this);
-    SearchProgress->setGeometry(8, 6, 276, 20);
-    SearchProgress->setRange(2, 255);
-    SearchProgress->setValue(2);
-    SearchProgress->setFormat(QString::fromLatin1(texts::TcpIpPrompt));
-    Label1 = new QLabel(QString::fromLatin1(texts::TcpIpAddressLabel), this);
-    Label1->setGeometry(8, 34, 80, 20);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setEditable(true);
-    ComboBox1->setGeometry(90, 34, 120, 22);
-    ComboBox1->lineEdit()->installEventFilter(this);
-    Label3 = new QLabel(QString::fromLatin1(texts::TcpIpPortLabel), this);
-    Label3->setGeometry(8, 62, 80, 20);
-    Edit1 = new QSpinBox(this);
-    Edit1->setRange(0, 65535);
-    Edit1->setGeometry(90, 62, 70, 22);
-    Edit1->setEnabled(false);
-    CheckBox1 = new QCheckBox(QString::fromLatin1(texts::TcpIpDefaultPort), this);
-    CheckBox1->setGeometry(166, 62, 70, 22);
-    CheckBox1->setChecked(true);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    Button2 = new QPushButton(QString::fromLatin1(texts::TcpIpScanLan), this);
-    Button2->setGeometry(216, 34, 68, 22);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    Button1 = new QPushButton(QString::fromLatin1(texts::TcpIpOk), this);
-    Button1->setGeometry(216, 88, 68, 22);
-    Button1->setEnabled(false);
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    Button2->setFocus();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------- pure parts
+
+std::string AddressPrefix(const std::string& localAddress)
+{
+    const size_t dot = localAddress.rfind('.');
+    return dot == std::string::npos ? std::string() : localAddress.substr(0, dot + 1);
+}
+
+bool IsMeterRow(const ArpRow& row)
+{
+    return std::equal(std::begin(kMeterMacPrefix), std::end(kMeterMacPrefix), row.PhysAddr.begin());
+}
+
+std::vector<std::string> MeterAddresses(const std::vector<ArpRow>& table)
+{
+    std::vector<std::string> addresses;
+    for (const ArpRow& row : table)
+        if (IsMeterRow(row)) addresses.push_back(TDlgTcpIp::FormatIpAddress(row.Addr));
+    return addresses;
+}
+
+std::string TDlgTcpIp::FormatIpAddress(uint32_t address)
+{
+    return IntToStr(address & 0xFF) + "." + IntToStr(address >> 8 & 0xFF) + "." + IntToStr(address >> 16 & 0xFF) +
+           "." + IntToStr(address >> 24);
+}
+
+// ---------------------------------------------------------------- the window
+
+TDlgTcpIp::TDlgTcpIp(QWidget* owner) : QDialog(owner), Address(texts::NoAddress)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(size());
+    ComboBox1->clear();
+    Edit1->setValue(DefaultPort);
+    LocalAddress = LocalHostAddress();
+    // Keys reach the box itself when it has the focus, and its edit line when sent there.
+    ComboBox1->installEventFilter(this);
+    ComboBox1->lineEdit()->installEventFilter(this);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    Button2->setFocus();
+    CentreOnMainWindow();
+}
+
+void TDlgTcpIp::CentreOnMainWindow()
+{
+    if (!ulmar::Main) return;
+    move(ulmar::Main->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+int TDlgTcpIp::exec()
+{
+    if (Runner()) return Runner()(*this);
+    return QDialog::exec();
+}
+
+void SetTcpIpDialogRunner(TcpIpDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+// ---------------------------------------------------------------- address and port
 
 void TDlgTcpIp::Button1Click()
 {
@@ -68,18 +111,27 @@ void TDlgTcpIp::Button1Click()
     accept();
 }
 
-// The LAN scan comes with the dialog's own work.
-void TDlgTcpIp::Button2Click()
-{
-}
-
+// Enter hands over the port field too: a port the user typed is not dropped for the default.
 bool TDlgTcpIp::ComboBox1KeyDown(int key)
 {
+    AddressKeyed = true;
     Address = FromQ(ComboBox1->currentText());
     Button1->setEnabled(!Address.empty());
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (!IsEnter(key)) return false;
+    Port = Edit1->value();
     accept();
     return true;
+}
+
+// Closed without OK after typing into the address box: the caller gets the address as the box
+// shows it (the text before the last key would lack that key's character) with the port shown.
+void TDlgTcpIp::reject()
+{
+    if (AddressKeyed) {
+        Address = FromQ(ComboBox1->currentText());
+        Port = Edit1->value();
+    }
+    QDialog::reject();
 }
 
 void TDlgTcpIp::CheckBox1Click()
@@ -90,9 +142,69 @@ void TDlgTcpIp::CheckBox1Click()
 
 bool TDlgTcpIp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ComboBox1->lineEdit() && event->type() == QEvent::KeyPress)
+    const bool inAddressBox = watched == ComboBox1 || watched == ComboBox1->lineEdit();
+    if (inAddressBox && event->type() == QEvent::KeyPress)
         return ComboBox1KeyDown(static_cast<QKeyEvent*>(event)->key());
     return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the LAN scan
+
+void TDlgTcpIp::SetProgressPosition(int position)
+{
+    SearchProgress->setValue(std::clamp(position, SearchProgress->minimum(), SearchProgress->maximum()));
+    // The scan gives the event loop no turn, so the bar is painted at once.
+    SearchProgress->repaint();
+}
+
+void TDlgTcpIp::SetProgressCaption(const char* caption)
+{
+    SearchProgress->setFormat(ToQ(caption));
+    SearchProgress->repaint();
+}
+
+// An error of the ICMP layer ends the scan where it stands (the default handler shows it).
+void TDlgTcpIp::Button2Click()
+{
+    Button2->setEnabled(false);
+    SetProgressCaption(texts::TcpIpSearching);
+    const std::string prefix = AddressPrefix(LocalAddress);
+    PingsPending = ScanHosts;
+    SetProgressPosition(0);
+    for (int host = 1; host <= ScanHosts; ++host) PingHost(prefix + IntToStr(host));
+}
+
+// Each echo has a client of its own, gone with its socket once the echo is finished.
+void TDlgTcpIp::PingHost(const std::string& host)
+{
+    IcmpEchoClient client;
+    client.Host = host;
+    client.OnReply = [this](const EchoReply& reply) { OnPingReply(reply); };
+    client.ReceiveTimeout = EchoTimeoutMs;
+    client.Ping(std::string(), 1);
+}
+
+// Answered or timed out alike; after the last echo the meters found are listed.
+void TDlgTcpIp::OnPingReply(const EchoReply&)
+{
+    SetProgressPosition(SearchProgress->value() + 1);
+    if (--PingsPending > 0) return;
+    Button2->setEnabled(true);
+    SetProgressPosition(0);
+    SetProgressCaption(texts::TcpIpSelectDevice);
+    ListMeters();
+}
+
+// Added behind what the list holds already; an unreadable table lists nothing.
+void TDlgTcpIp::ListMeters()
+{
+    std::vector<ArpRow> table;
+    if (!ReadArpTable(table)) return;
+    for (const std::string& address : MeterAddresses(table)) {
+        ComboBox1->addItem(ToQ(address));
+        ComboBox1->setCurrentIndex(0);
+        Button1->setEnabled(true);
+    }
 }
 
 }  // namespace ulmar

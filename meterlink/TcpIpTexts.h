@@ -1,14 +1,9 @@
 #pragma once
-// Texts of the TCP/IP dialog.
+// Texts the TCP/IP dialog shows as its LAN scan goes on; the form holds its other captions.
 
 namespace ulmar::texts {
 
-inline constexpr char TcpIpCaption[] = "TCP/IP Configuration";
-inline constexpr char TcpIpPrompt[] = "Enter address of meter or select \"Scan LAN\".";
-inline constexpr char TcpIpAddressLabel[] = "IP Address";
-inline constexpr char TcpIpPortLabel[] = "Port Number";
-inline constexpr char TcpIpDefaultPort[] = "default";
-inline constexpr char TcpIpScanLan[] = "Scan LAN";
-inline constexpr char TcpIpOk[] = "&OK";
+inline constexpr char TcpIpSearching[] = "Searching LAN...";
+inline constexpr char TcpIpSelectDevice[] = "Select device from list or enter an address.";
 
 }  // namespace ulmar::texts
