@@ -9,6 +9,13 @@
 
 namespace ulmar {
 
+// The name rules of path texts: the file-name part follows the last backslash or colon; the
+// folder ends in one backslash ("\" when the path has none); the stem drops the last "." and
+// what follows it.
+std::string FileNamePart(const std::string& path);
+std::string FolderPart(const std::string& path);
+std::string StemOf(const std::string& name);
+
 // Text form (backslashes) to a native path.
 std::string NativePath(const std::string& pathText);
 

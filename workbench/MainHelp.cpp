@@ -5,6 +5,7 @@
 
 #include "parsers/MapClasses.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/WinHelp.h"
 #include "platform/runtime/SysUtils.h"
@@ -21,8 +22,7 @@ namespace {
 // characters (the extension); "" when the name has four characters or fewer.
 std::string HelpCaption(const std::string& file)
 {
-    const size_t cut = file.find_last_of("\\:");
-    const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+    const std::string name = FileNamePart(file);
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 

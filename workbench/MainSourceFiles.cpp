@@ -16,29 +16,6 @@
 
 namespace ulmar {
 
-// --- Name rules: the file-name part follows the last backslash or colon; the folder ends in one
-// backslash ("\" when the path has none); the stem drops the last "." and what follows. ---
-
-std::string FileNamePart(const std::string& path)
-{
-    const size_t cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string FolderPart(const std::string& path)
-{
-    const size_t cut = path.find_last_of("\\:");
-    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    return folder + "\\";
-}
-
-std::string StemOf(const std::string& name)
-{
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 // --- The editor's text as lines (the source file format is lines ended by CR LF) ---
 
 std::vector<std::string> TMain::SourceLines() const
