@@ -264,8 +264,7 @@ void TMain::DeviceInfoClick()
     FrmDeviceInfo->exec();
     ShowDeviceInfo = FrmDeviceInfo->CheckBox1->isChecked();
     Registry->CloseKey();
-    Registry->OpenKey("", false);
-    Registry->OpenKey(RegistryKey, false);
+    OpenSettingsKey();
     Registry->WriteBool(texts::ValueShowDeviceInfo, ShowDeviceInfo);
     Registry->CloseKey();
 }

@@ -60,11 +60,15 @@ bool UlmarApplication::Terminated()
     return terminated;
 }
 
+std::string ExceptionMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message;
+    return e.what();
+}
+
 void ShowException(const std::exception& e)
 {
-    // Our own exceptions carry a byte string that may hold a NUL; what() would cut it there.
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) ShowErrorBox(own->Message);
-    else ShowErrorBox(e.what());
+    ShowErrorBox(ExceptionMessage(e));
 }
 
 }  // namespace ulmar

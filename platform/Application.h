@@ -27,6 +27,10 @@ void SetCommandLine(std::vector<std::string> words);
 int ParamCount();
 std::string ParamStr(int index);  // 1-based, as the words are counted
 
+// An exception's message: our own exceptions carry a byte string that may hold a NUL, which
+// what() would cut there.
+std::string ExceptionMessage(const std::exception& e);
+
 // Shows an exception the way the default handler does (the error box).
 void ShowException(const std::exception& e);
 

@@ -51,6 +51,8 @@ public:
 
     // --- Compiler selection and per-compiler settings ---
     void LoadCompilerSettings();
+    // Opens the settings key afresh from the root, without creating it.
+    void OpenSettingsKey();
     void OnClickChangeCompiler(QAction* sender);
 
     // --- Source files and editor state ---

@@ -4,6 +4,7 @@
 
 #include "meterlink/MsgDeviceInfo.h"
 #include "parsers/ParseBreakpoints.h"
+#include "platform/Application.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -35,16 +36,21 @@ void TMain::LoadCompilerSettings()
         Registry->CloseKey();
         ApplyTreeFonts();
     } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const Exception*>(&e);
-        ShowMessage(own ? own->Message : e.what());
+        ShowMessage(ExceptionMessage(e));
         Registry->CloseKey();
     }
 }
 
-void TMain::OpenCompilerKey()
+// Every registry access starts again from the root and opens the settings key (never creating it).
+void TMain::OpenSettingsKey()
 {
     Registry->OpenKey("", false);
     Registry->OpenKey(RegistryKey, false);
+}
+
+void TMain::OpenCompilerKey()
+{
+    OpenSettingsKey();
     Registry->OpenKey(CompilerName, false);
 }
 
@@ -163,13 +169,11 @@ void TMain::OnClickChangeCompiler(QAction* sender)
         RemoveUserSymbols();
         LoadCompilerSettings();
         LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
-        Registry->OpenKey("", false);
-        Registry->OpenKey(RegistryKey, false);
+        OpenSettingsKey();
         Registry->WriteString(texts::ValueCompiler, CompilerName);
         Registry->CloseKey();
     } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const Exception*>(&e);
-        ShowMessage(own ? own->Message : e.what());
+        ShowMessage(ExceptionMessage(e));
     }
 }
 

@@ -168,8 +168,7 @@ bool TMain::CheckSaveAndClearBreakpoints()
 
 std::string TMain::ReadSettingsPath()
 {
-    Registry->OpenKey("", false);
-    Registry->OpenKey(RegistryKey, false);
+    OpenSettingsKey();
     const std::string path = Registry->ReadString(texts::ValuePath);
     Registry->CloseKey();
     return path;
@@ -177,8 +176,7 @@ std::string TMain::ReadSettingsPath()
 
 void TMain::WriteSettingsPath(const std::string& folder)
 {
-    Registry->OpenKey("", false);
-    Registry->OpenKey(RegistryKey, false);
+    OpenSettingsKey();
     Registry->WriteString(texts::ValuePath, folder);
     Registry->CloseKey();
 }

@@ -77,8 +77,7 @@ void TfAbout::CollectContacts()
 {
     TRegistry& registry = *ulmar::Main->Registry;
     KeyCloser closer(registry);
-    registry.OpenKey("", false);
-    registry.OpenKey(ulmar::Main->RegistryKey, false);
+    ulmar::Main->OpenSettingsKey();
     QLabel* const lines[] = {Label8, Label11, Label12, Label13, Label14, Label15, Label16};
     for (size_t i = 0; i < std::size(lines); ++i) ShowText(lines[i], registry.ReadString(texts::AboutContactValues[i]));
 }
