@@ -6,12 +6,11 @@
 namespace ulmar {
 
 namespace {
-constexpr int kArmed = 0x08;
 }
 
 int ArmedControlValue(int controlValue, int32_t usedSlots)
 {
-    return usedSlots != 0 ? controlValue | kArmed : controlValue & ~kArmed;
+    return usedSlots != 0 ? controlValue | kControlArmed : controlValue & ~kControlArmed;
 }
 
 std::vector<std::string> GutterClickCommands(int32_t slot, int32_t address, const std::string& controlRegister,

@@ -57,10 +57,10 @@ bool SupportsSingleStep(const std::string& version)
 ControlState DecodeControl(int32_t raw)
 {
     ControlState state;
-    state.Value = raw & 0xBF;
-    state.Locked = (state.Value & 0x02) != 0;
-    state.Armed = (state.Value & 0x08) != 0;
-    state.Halted = (state.Value & 0x10) != 0;
+    state.Value = raw & kControlMask;
+    state.Locked = (state.Value & kControlLocked) != 0;
+    state.Armed = (state.Value & kControlArmed) != 0;
+    state.Halted = (state.Value & kControlHalted) != 0;
     return state;
 }
 

@@ -26,7 +26,15 @@ bool VersionAccepted(const std::string& version, const std::string& minimum, con
 // Meters from version "4.02" on offer the single-step mode.
 bool SupportsSingleStep(const std::string& version);
 
-// The control register as read: bit 0x40 and every bit above 0x80 dropped, the flags decoded.
+// The bits of the meter's control register.
+constexpr int kControlLocked = 0x02;
+constexpr int kControlSingleStep = 0x04;
+constexpr int kControlArmed = 0x08;
+constexpr int kControlHalted = 0x10;
+// Every value read keeps only these bits: 0x40 and everything above 0x80 are dropped.
+constexpr int kControlMask = 0xBF;
+
+// The control register as read, masked and its flags decoded.
 struct ControlState {
     int Value = 0;
     bool Locked = false;  // 0x02

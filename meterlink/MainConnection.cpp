@@ -187,8 +187,8 @@ void TMain::AbandonStalledCommand()
 void TMain::ClearBreakpointRegisters()
 {
     for (int32_t slot : BreakPoints->SlotRegisters())
-        CommandQueue->Add(texts::WriteCommand + IntToStr(slot) + texts::ClearValueEnd);
-    CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(ControlValue & 0xF7)));
+        CommandQueue->Add(WriteCommandFor(IntToStr(slot), "0"));
+    CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(ControlValue & ~kControlArmed)));
     WaitForQueue();
 }
 
@@ -263,7 +263,6 @@ void TMain::DeviceInfoClick()
     if (!FrmDeviceInfo) return;
     FrmDeviceInfo->exec();
     ShowDeviceInfo = FrmDeviceInfo->CheckBox1->isChecked();
-    Registry->CloseKey();
     OpenSettingsKey();
     Registry->WriteBool(texts::ValueShowDeviceInfo, ShowDeviceInfo);
     Registry->CloseKey();

@@ -20,8 +20,6 @@ namespace ulmar {
 
 namespace {
 
-constexpr int kLocked = 0x02;
-constexpr int kHalted = 0x10;
 // Consecutive mismatching read-backs after which the next one is reported instead of compared.
 constexpr int kMaxRetries = 6;
 
@@ -79,8 +77,8 @@ void TransferImage(TMain& main, const TMsgErasing& progress)
 void RunAndLock(TMain& main, const TMsgErasing& progress)
 {
     main.LockMacro->setChecked(main.AlwaysLockMacro1->isChecked());
-    const int running = ControlValue & ~kHalted;
-    main.QueueControlWrite(main.LockMacro->isChecked() ? running | kLocked : running);
+    const int running = ControlValue & ~kControlHalted;
+    main.QueueControlWrite(main.LockMacro->isChecked() ? running | kControlLocked : running);
     main.ProgressBar1->setMaximum(main.CommandQueue->Count());
     main.WaitForQueueOrClose(&progress);
     main.CommandQueue->Clear();
@@ -95,7 +93,7 @@ void TMain::DownloadMacroClick()
     EnableControls(false);
     Memo1->clear();
     Memo1->appendPlainText(ToQ(texts::DownloadProgress));
-    QueueControlWrite(ControlValue | kHalted);
+    QueueControlWrite(ControlValue | kControlHalted);
     WaitForQueue();
     SendEraseCommand(texts::EraseMacroCommand);
     if (ApplicationTerminating()) return;

@@ -40,7 +40,7 @@ void TMain::CommandQueueChange()
             ProgressBar1->setMaximum(100);
         }
     }
-    SetProgressPosition(ProgressBar1->maximum() - CommandQueue->Count());
+    ProgressBar1->setValue(ProgressPosition(ProgressBar1->maximum(), CommandQueue->Count()));
 }
 
 // The queue keeps the command as it was queued; CurrentCommand keeps it as sent, with the node
@@ -98,11 +98,6 @@ bool TMain::ResendOutstanding(unsigned sent)
         return false;
     }
     return true;
-}
-
-void TMain::SetProgressPosition(int position)
-{
-    ProgressBar1->setValue(ProgressPosition(ProgressBar1->maximum(), ProgressBar1->maximum() - position));
 }
 
 // The one wait of every multi-command operation: window messages are processed while the queue
@@ -246,13 +241,20 @@ void TMain::DecodeControlReply(int value)
 
 // ---------------------------------------------------------------- time-outs
 
+// The re-initialise command is the one outstanding: a meter gives no reply to it, so a time-out
+// answers it in the meter's place.
+bool TMain::ReinitOutstanding() const
+{
+    return ReinitPending && !LinkIdle && WithoutNodeAddress(CurrentCommand) == texts::InitCommand;
+}
+
 // A serial meter stayed silent: the next parity and baud rate are tried with the same command.
 // A re-initialised meter gives no reply at all and comes back at 9600 baud without parity.
 void TMain::SerialTimeOut()
 {
     Timer1->SetEnabled(false);
     SetHourglassCursor();
-    if (ReinitPending && WithoutNodeAddress(CurrentCommand) == texts::InitCommand && !LinkIdle) {
+    if (ReinitOutstanding()) {
         ReinitPending = false;
         AckWritten("0");
         ApdComPort1->SetParity(pNone);
@@ -291,7 +293,7 @@ void TMain::TcpTimeOut()
     Timer1->SetEnabled(false);
     SetHourglassCursor();
     const unsigned sent = SendSerial;
-    if (Timer1->Interval() == 7500) AckWritten("0");
+    if (ReinitOutstanding()) AckWritten("0");
     const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
     if (answer == mrYes) {
         GiveUpLink();

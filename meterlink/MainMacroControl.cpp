@@ -18,27 +18,7 @@ namespace ulmar {
 
 namespace {
 
-// Control-register bits this file writes.
-constexpr int kLocked = 0x02;
-constexpr int kSingleStep = 0x04;
-constexpr int kHalted = 0x10;
-
 constexpr int kInitTimeOut = 7500;
-
-// Writes one option into the selected compiler's key, opened afresh from the root; the key is
-// closed again whatever happens. A compiler key that is gone is not made again.
-void WriteCompilerOption(TRegistry& registry, const std::string& settingsKey, const std::string& compiler,
-                         const char* name, bool value)
-{
-    struct CloseOnExit {
-        TRegistry& registry;
-        ~CloseOnExit() { registry.CloseKey(); }
-    } closer{registry};
-    registry.CloseKey();
-    registry.RootKey = HKEY_LOCAL_MACHINE;
-    if (!compiler.empty() && registry.OpenKey(settingsKey, false) && registry.OpenKey(compiler, false))
-        registry.WriteBool(name, value);
-}
 
 // The execution-line mark leaves the gutter; the handle stays, on no line, until the next
 // execution-address reply replaces it.
@@ -83,14 +63,14 @@ void TMain::ToggleMacro()
 {
     if (!PortOpen()) return;
     HideExecMark(*this);
-    QueueControlWrite(MacroHalted ? ControlValue & ~kHalted : ControlValue | kHalted);
+    QueueControlWrite(MacroHalted ? ControlValue & ~kControlHalted : ControlValue | kControlHalted);
     WaitForQueue();
 }
 
 void TMain::SingleStepClick()
 {
     if (!PortOpen()) return;
-    QueueControlWrite(SingleStep->isChecked() ? ControlValue | kSingleStep : ControlValue & ~kSingleStep);
+    QueueControlWrite(SingleStep->isChecked() ? ControlValue | kControlSingleStep : ControlValue & ~kControlSingleStep);
     WaitForQueue();
 }
 
@@ -108,7 +88,7 @@ void TMain::LockMacroClick()
         LinkBusy = false;
         return;
     }
-    QueueControlWrite(ControlValue | kLocked);
+    QueueControlWrite(ControlValue | kControlLocked);
     WaitForQueue();
 }
 
@@ -172,12 +152,12 @@ void TMain::HandleLockedMacro()
 void TMain::OnClickOEMMode()
 {
     OEMEnabled->setChecked(!OEMEnabled->isChecked());
-    WriteCompilerOption(*Registry, RegistryKey, CompilerName, texts::ValueOEM, OEMEnabled->isChecked());
+    WriteCompilerOption(texts::ValueOEM, OEMEnabled->isChecked());
 }
 
 void TMain::AlwaysLockMacro1Click()
 {
-    WriteCompilerOption(*Registry, RegistryKey, CompilerName, texts::ValueMacroLock, !AlwaysLockMacro1->isChecked());
+    WriteCompilerOption(texts::ValueMacroLock, !AlwaysLockMacro1->isChecked());
     AlwaysLockMacro1->setChecked(!AlwaysLockMacro1->isChecked());
     LockMacro->setVisible(!AlwaysLockMacro1->isChecked());
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "meterlink/PortPicker.h"
+#include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace ulmar {
@@ -21,11 +22,6 @@ QSerialPort::Parity SerialParity(TParity parity)
     case pNone: break;
     }
     return QSerialPort::NoParity;
-}
-
-std::string Bytes(const QString& text)
-{
-    return text.toStdString();
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ void MeterPort::CloseAll()
 void MeterPort::OpenSerial()
 {
     if (FPortName.empty()) ChooseSerialPort();
-    Serial->setPortName(QString::fromStdString(FPortName));
+    Serial->setPortName(ToQ(FPortName));
     // Opened without parity: the asked parity follows once the port is open, where a refusal
     // does not stop the opening.
     Serial->setBaudRate(FBaud);
@@ -88,7 +84,7 @@ void MeterPort::OpenSerial()
     Serial->setStopBits(QSerialPort::OneStop);
     Serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!Serial->open(QIODevice::ReadWrite)) {
-        FLastError = "Cannot open port " + FPortName + ": " + Bytes(Serial->errorString());
+        FLastError = "Cannot open port " + FPortName + ": " + FromQ(Serial->errorString());
         Serial->clearError();
         throw Exception(FLastError);
     }
@@ -109,7 +105,7 @@ void MeterPort::ApplySerialSettings()
 {
     if (!Serial->isOpen()) return;
     if (!Serial->setBaudRate(FBaud) || !Serial->setParity(SerialParity(FParity))) {
-        FLastError = Bytes(Serial->errorString());
+        FLastError = FromQ(Serial->errorString());
         Serial->clearError();
     }
 }
@@ -136,7 +132,7 @@ void MeterPort::SerialFailed()
 {
     const QSerialPort::SerialPortError error = Serial->error();
     if (error == QSerialPort::NoError) return;
-    FLastError = Bytes(Serial->errorString());
+    FLastError = FromQ(Serial->errorString());
     // The device went away (an adapter pulled out, the far end of a terminal closed): the port is
     // closed. Left open, a hung-up device reports its read failure again at every turn of the
     // event loop. Other failures are reported where they happen.
@@ -153,7 +149,7 @@ void MeterPort::OpenSocket()
     // A handler running inside the wait of an opening may use the port: it joins that wait
     // instead of starting the connection again.
     if (Socket->state() == QAbstractSocket::UnconnectedState)
-        Socket->connectToHost(QString::fromStdString(FWsAddress), static_cast<quint16>(port));
+        Socket->connectToHost(ToQ(FWsAddress), static_cast<quint16>(port));
     WaitForConnection();
 }
 
@@ -187,7 +183,7 @@ void MeterPort::WaitForConnection()
     const bool timedOut = Socket->state() != QAbstractSocket::UnconnectedState;
     FLastError = "Cannot connect to " + PeerText() + ": " +
                  (timedOut ? std::string("no connection within ") + IntToStr(FReplyTimeOut) + " ms"
-                           : Bytes(Socket->errorString()));
+                           : FromQ(Socket->errorString()));
     Socket->abort();
     throw Exception(FLastError);
 }
@@ -207,7 +203,7 @@ void MeterPort::ReadSocket()
 // closed); the reason is kept. A failure while connecting is reported by the opening.
 void MeterPort::SocketFailed()
 {
-    FLastError = Bytes(Socket->errorString());
+    FLastError = FromQ(Socket->errorString());
 }
 
 void MeterPort::OpenOnFirstUse()
@@ -239,7 +235,7 @@ void MeterPort::PutString(const std::string& text)
     if (!Open()) throw Exception("Cannot write to a closed port");
     const qint64 written = device->write(text.data(), static_cast<qint64>(text.size()));
     if (written != static_cast<qint64>(text.size())) {
-        FLastError = "Cannot write to the port: " + Bytes(device->errorString());
+        FLastError = "Cannot write to the port: " + FromQ(device->errorString());
         throw Exception(FLastError);
     }
 }

@@ -176,4 +176,9 @@ int RunHiddenAndWait(const std::string& folder, const std::string& file, const s
     return 0;
 }
 
+std::string WineProgram()
+{
+    return FindWine();
+}
+
 }  // namespace ulmar

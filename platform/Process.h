@@ -14,6 +14,9 @@ namespace ulmar {
 // quote; backslashes before anything else stay as they are. "" alone is an empty argument.
 std::vector<std::string> SplitCommandLine(const std::string& parameters);
 
+// Where wine is on the PATH, or "" when it is not there.
+std::string WineProgram();
+
 // Starts `file` with the arguments of `parameters` in the working folder `folder` and waits,
 // blocking the calling thread, until the program has ended; its exit code is not looked at.
 // `folder` and `file` are path texts (FileSystem.h); a bare file name is looked up in `folder`.

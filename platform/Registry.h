@@ -102,4 +102,17 @@ private:
     std::vector<std::string> openPath_;  // the root's name, then the key names below it
 };
 
+// Closes the registry object's key when the scope ends, whatever happens in it: every reader
+// expects to find the shared registry object with no key open.
+class TRegistryKeyScope {
+public:
+    explicit TRegistryKeyScope(TRegistry& registry) : Registry(registry) {}
+    ~TRegistryKeyScope() { Registry.CloseKey(); }
+    TRegistryKeyScope(const TRegistryKeyScope&) = delete;
+    TRegistryKeyScope& operator=(const TRegistryKeyScope&) = delete;
+
+private:
+    TRegistry& Registry;
+};
+
 }  // namespace ulmar

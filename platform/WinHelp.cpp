@@ -2,10 +2,10 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "platform/FileSystem.h"
+#include "platform/Process.h"
 #include "platform/Text.h"
 
 namespace ulmar {
@@ -27,7 +27,7 @@ void WinHelp(const HelpRequest& request)
         return;
     }
     const QString file = ToQ(NativePath(request.File));
-    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    const QString wine = ToQ(WineProgram());
     if (!wine.isEmpty()) {
         QStringList arguments{QStringLiteral("winhlp32.exe")};
         if (request.Command == HELP_KEY) arguments << QStringLiteral("-k") << ToQ(request.Keyword);

@@ -52,7 +52,8 @@ public:
     // --- Compiler selection and per-compiler settings ---
     void LoadCompilerSettings();
     // Opens the settings key afresh from the root, without creating it.
-    void OpenSettingsKey();
+    bool OpenSettingsKey();
+    void WriteCompilerOption(const char* name, bool value);
     void OnClickChangeCompiler(QAction* sender);
 
     // --- Source files and editor state ---
@@ -100,7 +101,6 @@ public:
     void HideHint();
     void GotoLineAndCenter(int line);
     void SetMemoLines(const std::vector<std::string>& lines);
-    std::string MemoText() const;
 
     // --- Symbol trees, templates and help ---
     void LoadSymbols(const std::string& path);
@@ -153,10 +153,10 @@ public:
     void GiveUpLink();
     void AbandonStalledCommand();
     void ClearBreakpointRegisters();
+    bool ReinitOutstanding() const;
     void ReadDeviceInformation();
     void RollBackOpening();
     void SetConnectCaption(const char* caption, int image);
-    void SetProgressPosition(int position);
     MeterPort* ApdComPort1 = nullptr;
     ReplyMatcher* ApdDataPacket1 = nullptr;
     // A version was accepted on this connection: the reply event is AckWritten.

@@ -64,8 +64,9 @@ bool TMain::ReadErrorReport()
 {
     const std::string report = InstallDir + texts::ErrorErr;
     if (!FileExists(report)) return false;
-    SetMemoLines(LoadTextFile(NativePath(report)));
-    const std::string text = MemoText();
+    const std::vector<std::string> lines = LoadTextFile(report);
+    SetMemoLines(lines);
+    const std::string text = JoinTextLines(lines);
     const TKelParseError error(text);
     if (error.Line >= 1) {
         SynEdit->setFocus();

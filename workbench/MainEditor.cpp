@@ -330,14 +330,4 @@ void TMain::SetMemoLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines) Memo1->appendPlainText(ToQ(line));
 }
 
-// The pane's whole text: each line followed by CR LF.
-std::string TMain::MemoText() const
-{
-    const QString text = Memo1->toPlainText();
-    if (text.isEmpty()) return std::string();
-    std::string out;
-    for (const QString& line : text.split(QLatin1Char('\n'))) out += FromQ(line) + "\r\n";
-    return out;
-}
-
 }  // namespace ulmar

@@ -41,11 +41,22 @@ void TMain::LoadCompilerSettings()
     }
 }
 
-// Every registry access starts again from the root and opens the settings key (never creating it).
-void TMain::OpenSettingsKey()
+// Every registry access starts again from the root and opens the settings key (never creating
+// it): a key still open must not make the path relative to it.
+bool TMain::OpenSettingsKey()
 {
-    Registry->OpenKey("", false);
-    Registry->OpenKey(RegistryKey, false);
+    Registry->CloseKey();
+    Registry->RootKey = HKEY_LOCAL_MACHINE;
+    return Registry->OpenKey(RegistryKey, false);
+}
+
+// Writes one option into the selected compiler's key; a compiler key that is gone is not made
+// again, and the key is closed whatever happens.
+void TMain::WriteCompilerOption(const char* name, bool value)
+{
+    TRegistryKeyScope scope(*Registry);
+    if (!CompilerName.empty() && OpenSettingsKey() && Registry->OpenKey(CompilerName, false))
+        Registry->WriteBool(name, value);
 }
 
 void TMain::OpenCompilerKey()

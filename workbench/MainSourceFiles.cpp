@@ -158,9 +158,7 @@ bool TMain::CheckSaveAndClearBreakpoints()
     if (!PortOpen()) {
         MessageDlg(texts::PortClosedBreakpoints, TMsgDlgType::mtWarning, mbOK);
     } else {
-        for (int32_t slot : BreakPoints->SlotRegisters()) CommandQueue->Add("SW" + IntToStr(slot) + ",0*");
-        CommandQueue->Add("SW" + ControlRegister + "," + IntToStr(ControlValue & 0xF7) + "*");
-        WaitForQueue();
+        ClearBreakpointRegisters();
     }
     BreakPoints->Reset();
     return true;

@@ -24,19 +24,6 @@ AboutBoxRunner& Runner()
     return runner;
 }
 
-// The about box reads through the main window's registry object, which every other reader expects
-// to find with no key open.
-class KeyCloser {
-public:
-    explicit KeyCloser(TRegistry& registry) : Registry(registry) {}
-    ~KeyCloser() { Registry.CloseKey(); }
-    KeyCloser(const KeyCloser&) = delete;
-    KeyCloser& operator=(const KeyCloser&) = delete;
-
-private:
-    TRegistry& Registry;
-};
-
 }  // namespace
 
 TfAbout::TfAbout(QWidget* owner) : QDialog(owner)
@@ -76,7 +63,7 @@ void TfAbout::CollectVersions()
 void TfAbout::CollectContacts()
 {
     TRegistry& registry = *ulmar::Main->Registry;
-    KeyCloser closer(registry);
+    TRegistryKeyScope closer(registry);
     ulmar::Main->OpenSettingsKey();
     QLabel* const lines[] = {Label8, Label11, Label12, Label13, Label14, Label15, Label16};
     for (size_t i = 0; i < std::size(lines); ++i) ShowText(lines[i], registry.ReadString(texts::AboutContactValues[i]));

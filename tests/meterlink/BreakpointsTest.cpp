@@ -73,17 +73,6 @@ struct Downloaded {
     TMain& main;
 };
 
-Lines Commands(int slot, int address, int control)
-{
-    return GutterClickCommands(slot, address, "1010", control, control & 0x08 ? 1 : 0, 1011);
-}
-
-Lines Plus(Lines lines, const Lines& more)
-{
-    lines.insert(lines.end(), more.begin(), more.end());
-    return lines;
-}
-
 }  // namespace
 
 // --- The commands of one click ---
@@ -157,7 +146,7 @@ TEST(BreakpointsTest, ALineWithoutCodeClearsTheHighestFreeRegisterAndPlacesNoMar
     Downloaded d;
     d.Halt();
     d.Click(7);
-    EXPECT_EQ(d.bench.Wire(), Commands(1024, 0, 0x10));
+    EXPECT_EQ(d.bench.Wire(), (Lines{"SW1024,0*", "SR1024*", "SW1010,16*", "SR1010*", "SR1011*"}));
     EXPECT_EQ(d.Marks(7), 0u);
     EXPECT_FALSE(d.main.BreakpointsArmed);
 }
@@ -173,7 +162,7 @@ TEST(BreakpointsTest, WithEveryRegisterInUseThePreviousWriteIsSentAgainAndTheBit
     d.Click(6);
 
     // The armed control reply asks for the execution address once more.
-    EXPECT_EQ(d.bench.Wire(), Plus(Commands(1024, 112, 0x18), {"SR1011*"}));
+    EXPECT_EQ(d.bench.Wire(), (Lines{"SW1024,112*", "SR1024*", "SW1010,24*", "SR1010*", "SR1011*", "SR1011*"}));
     EXPECT_EQ(d.Marks(6), 0u);
     EXPECT_TRUE(d.main.BreakpointsArmed);
     EXPECT_EQ(d.bench.Core.Read("1024"), "112");

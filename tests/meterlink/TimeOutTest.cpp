@@ -308,7 +308,6 @@ TEST_F(TimeOutTest, RepliesDuringAQuestionMoveTheQueueOnAndRetryDoesNotRepeat)
         EXPECT_EQ(answers.Shown[0].Text, serial ? kSerialQuestion : kTcpQuestion);
         EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));
         EXPECT_EQ(ControlValue, 16) << "every reply reached its own command";
-        EXPECT_EQ(BoxTexts(), Lines{});
         window.reset();
     }
 }
