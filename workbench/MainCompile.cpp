@@ -41,7 +41,7 @@ void TMain::Compile1Click()
     ClearCompiledData();
     Compiled = false;
     Memo1->clear();
-    SaveTextFile(NativePath(InstallDir + texts::CompileBas), SourceLines());
+    SaveTextFile(InstallDir + texts::CompileBas, SourceLines());
     for (const char* work : {texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
         DeleteFile(InstallDir + work);
     RunCompiler(CompilerParameters);

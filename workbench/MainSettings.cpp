@@ -124,9 +124,8 @@ void TMain::ApplySyntaxFile()
 {
     const std::string path = InstallDir + texts::ConfigFolder + SyntaxFileName;
     if (!FileExists(path)) return;
-    const std::string native = NativePath(path);
-    Syntax->LoadFromFile(native);
-    const TIniFile ini(native);
+    Syntax->LoadFromFile(path);
+    const TIniFile ini(path);
     Syntax->ClearKeyWords();
     for (const std::string& key : ini.ReadSection(texts::SectionKeywords))
         Syntax->AddKeyWords(SplitKeywordList(ini.ReadString(texts::SectionKeywords, key, "")));

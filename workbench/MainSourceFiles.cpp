@@ -107,7 +107,7 @@ void TMain::SetSourceFileName(const std::string& path)
 
 void TMain::LoadSourceFile(const std::string& path)
 {
-    SetSourceLines(LoadTextFile(NativePath(path)));
+    SetSourceLines(LoadTextFile(path));
     SynEdit->markerDeleteAll();
     ExecMark = -1;
     Modified = false;
@@ -131,7 +131,7 @@ void TMain::SaveClick()
         return;
     }
     ButtonDown(ToolButton3);
-    SaveTextFile(NativePath(SaveDialog1.FileName), SourceLines());
+    SaveTextFile(SaveDialog1.FileName, SourceLines());
     SourceFileName = FileNamePart(SaveDialog1.FileName);
     SourceBaseName = StemOf(SourceFileName);
     // (On this system a folder of "\" is the root itself; it needs no drive letter.)

@@ -41,7 +41,7 @@ void TMain::LoadSymbols(const std::string& path)
     ClearTree(TreeView1);
     QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, CompilerName);
     QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, CompilerName);
-    const std::vector<std::string> lines = LoadTextFile(NativePath(path), NulByte::EndsText);
+    const std::vector<std::string> lines = LoadTextFile(path, NulByte::EndsText);
     if (lines.empty()) throw Exception(texts::ErrorLoadingFile + path);
     TKelParseTreeNodes reader;
     SymbolsVersion = TKelParseVersion(lines[0]).Version;
@@ -98,7 +98,7 @@ void TMain::LoadDebugInfo(const std::string& path)
 {
     if (!FileExists(path)) return;
     RemoveUserSymbols();
-    const std::vector<std::string> lines = LoadTextFile(NativePath(path), NulByte::EndsText);
+    const std::vector<std::string> lines = LoadTextFile(path, NulByte::EndsText);
     bool breakpoints = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         try {

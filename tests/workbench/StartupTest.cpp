@@ -202,7 +202,7 @@ TEST(FirstStart, TheSampleInstallationOpensWithoutAMessage)
     test::MessageRecorder boxes;
     SetCommandLine({});
     SeedSettingsOnFirstStart();
-    ASSERT_TRUE(test::WaitUntil([&] { return QFileInfo::exists(QString::fromStdString(install.RegistryPath())); }, 0));
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(install.RegistryPath())));
     TMain window;
     EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
     EXPECT_EQ(window.CompilerName, "Sample");

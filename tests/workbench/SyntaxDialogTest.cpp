@@ -388,7 +388,8 @@ TEST_F(SyntaxDialog, AFileThatCannotBeWrittenIsReportedAndLeavesTheTreeFonts)
         window->GUISetup();
         FAIL() << "no failure";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, "Unable to write to " + fixture.Install.Folder() + "config/syntax.ini");
+        // The message names the file as the system writes paths (the installation folder + "config\").
+        EXPECT_EQ(e.Message, "Unable to write to " + fixture.Install.FolderText() + "config\\syntax.ini");
     }
     EXPECT_EQ(window->Syntax->EditorFont().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(window->TreeView1->font(), trees);
