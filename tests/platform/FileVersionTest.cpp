@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "VersionResource.h"
 #include "platform/Process.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -40,7 +41,7 @@ std::string MessageOf(const std::string& bytes)
 
 TEST(FileVersion, BuiltBlockCarriesTheFixedVersionAndTheString)
 {
-    const std::string block = BuildVersionResource("1.2.3.4");
+    const std::string block = test::BuildVersionResource("1.2.3.4");
     EXPECT_EQ(block.substr(6, 32), Wide("VS_VERSION_INFO") + std::string(2, '\0'));
     EXPECT_EQ(U32At(block, 40), 0xFEEF04BDu);
     EXPECT_EQ(U32At(block, 48), 0x00010002u);  // file version, most significant
@@ -55,13 +56,13 @@ TEST(FileVersion, ReadsTheVersionWhereverTheBlockSits)
     const std::string prefixes[] = {"", "#", "#!/bin/sh\nexit 0\n", std::string("MZ\0\0\0", 5) + std::string(1000, 'p')};
     for (const char* version : versions)
         for (const std::string& prefix : prefixes)
-            EXPECT_EQ(FileVersionOfBytes(prefix + BuildVersionResource(version) + "tail"), version)
+            EXPECT_EQ(FileVersionOfBytes(prefix + test::BuildVersionResource(version) + "tail"), version)
                 << version << " after " << prefix.size() << " bytes";
 }
 
 TEST(FileVersion, FailsWithoutAVersionBlock)
 {
-    const std::string block = BuildVersionResource("1.2.3.4");
+    const std::string block = test::BuildVersionResource("1.2.3.4");
     std::string unsigned_ = block;
     unsigned_[40] = 0;  // the signature is what marks the fixed information
     const std::string cases[] = {
@@ -76,7 +77,7 @@ TEST(FileVersion, FailsWithoutAVersionBlock)
 
 TEST(FileVersion, BlockWithoutTheStringGivesEmptyText)
 {
-    const std::string block = BuildVersionResource("1.2.3.4");
+    const std::string block = test::BuildVersionResource("1.2.3.4");
     std::string renamed = block;
     renamed.replace(renamed.find(Wide("StringFileInfo")), 2, std::string{'X', '\0'});
     EXPECT_EQ(FileVersionOfBytes(renamed), "");
@@ -90,7 +91,7 @@ TEST(FileVersion, BlockWithoutTheStringGivesEmptyText)
 TEST(FileVersion, BuildRefusesTextsThatAreNoVersion)
 {
     for (const char* text : {"", "1.2.3.4.5", "1..2", "a.b", "65536", "-1.0", "1.2.3.x"})
-        EXPECT_THROW(BuildVersionResource(text), EConvertError) << text;
+        EXPECT_THROW(test::BuildVersionResource(text), EConvertError) << text;
 }
 
 class FileVersionFileTest : public ::testing::Test {
@@ -103,7 +104,7 @@ protected:
 TEST_F(FileVersionFileTest, StandInCompilerRunsAndHasItsVersion)
 {
     const std::string path = Native("comp.exe");
-    std::ofstream(path, std::ios::binary) << "#!/bin/sh\necho ran > ran.txt\nexit 0\n" + BuildVersionResource("3.1.0.12");
+    std::ofstream(path, std::ios::binary) << "#!/bin/sh\necho ran > ran.txt\nexit 0\n" + test::BuildVersionResource("3.1.0.12");
     chmod(path.c_str(), 0755);
 
     EXPECT_EQ(ReadFileVersion(PathText(path)), "3.1.0.12");
@@ -119,7 +120,7 @@ TEST_F(FileVersionFileTest, ReaderStartsOnThisProgramAndFollowsItsFileName)
     EXPECT_EQ(reader.FileVersion(), ULMAR_VERSION);
     EXPECT_EQ(ProgramVersion(), ULMAR_VERSION);
 
-    std::ofstream(Native("comp.exe"), std::ios::binary) << BuildVersionResource("2.0.1.0");
+    std::ofstream(Native("comp.exe"), std::ios::binary) << test::BuildVersionResource("2.0.1.0");
     reader.FileName = PathText(Native("comp.exe"));
     EXPECT_EQ(reader.FileVersion(), "2.0.1.0");
 

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "VersionResource.h"
 
 namespace ulmar::test {
 
