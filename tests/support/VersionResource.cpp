@@ -18,16 +18,6 @@ constexpr uint32_t kFixedSignature = 0xFEEF04BDu;
 constexpr uint16_t kFixedSize = 52;  // VS_FIXEDFILEINFO: 13 32-bit fields
 constexpr size_t kHeaderSize = 6;    // wLength, wValueLength, wType
 
-std::string WideKey(const char* key)
-{
-    std::string bytes;
-    for (const char* p = key; *p; ++p) {
-        bytes += *p;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 void PutU16(std::string& b, size_t at, uint16_t v)
 {
     b[at] = static_cast<char>(v & 0xFF);
@@ -58,7 +48,7 @@ std::string MakeNode(const char* key, uint16_t type, const std::string& value, u
                      const std::vector<std::string>& children)
 {
     std::string node(kHeaderSize, '\0');
-    node += WideKey(key) + std::string(2, '\0');
+    node += Wide(key);
     PadTo32(node);
     node += value;
     for (const std::string& child : children) {
