@@ -4,6 +4,9 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
+#include <vector>
+
 #include "parsers/ParseCompiled.h"
 #include "platform/Text.h"
 
@@ -44,15 +47,25 @@ TEST_F(LinkEngineTest, TheBarGrowsToTheLongestQueue)
 {
     Start();
     OpenTcp();
+    // The bar is sampled at every change, so how many replies one turn of the event loop
+    // handles (the simulator answers on this thread) makes no difference.
+    struct Sample {
+        int maximum, value, queued;
+    };
+    std::vector<Sample> samples;
+    QObject::connect(window->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+        samples.push_back({window->ProgressBar1->maximum(), value, window->CommandQueue->Count()});
+    });
     window->CommandQueue->Add("SR1000*");
     for (int i = 0; i < 199; ++i) window->CommandQueue->Add("SR1005*");
     EXPECT_EQ(window->ProgressBar1->maximum(), 100) << "only a send looks at the queue's length";
     EXPECT_EQ(window->ProgressBar1->value(), 0);
-    ASSERT_TRUE(test::WaitUntil([&] { return window->CommandQueue->Count() <= 150; }));
-    EXPECT_EQ(window->ProgressBar1->maximum(), 199);
-    EXPECT_EQ(window->ProgressBar1->value(), 199 - window->CommandQueue->Count());
     window->WaitForQueue();
     EXPECT_EQ(Wire().size(), 200u);
+    const auto at150 = std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.queued == 150; });
+    ASSERT_NE(at150, samples.end()) << "the bar moved as the queue drained";
+    EXPECT_EQ(at150->maximum, 199);
+    EXPECT_EQ(at150->value, 199 - 150);
     EXPECT_EQ(window->ProgressBar1->maximum(), 100);
 }
 
