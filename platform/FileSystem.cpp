@@ -102,12 +102,18 @@ bool RenameFile(const std::string& fromText, const std::string& toText)
 
 namespace ulmar {
 
-bool CopyFile(const std::string& fromText, const std::string& toText)
+bool SameFile(const std::string& aText, const std::string& bText)
 {
-    std::error_code error;
-    std::filesystem::copy_file(NativePath(fromText), NativePath(toText),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
+    struct stat a {};
+    struct stat b {};
+    return stat(NativePath(aText).c_str(), &a) == 0 && stat(NativePath(bText).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool DirectoryExists(const std::string& pathText)
+{
+    struct stat info {};
+    return stat(NativePath(pathText).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace ulmar

@@ -34,7 +34,10 @@ bool RenameFile(const std::string& fromText, const std::string& toText);
 
 namespace ulmar {
 
-// Copies a file, replacing the target; false when it cannot.
-bool CopyFile(const std::string& fromText, const std::string& toText);
+// Whether two paths lead to the same file on disk (the same device and inode), whatever links
+// or ".." they go through; false when either cannot be reached.
+bool SameFile(const std::string& aText, const std::string& bText);
+
+bool DirectoryExists(const std::string& pathText);
 
 }  // namespace ulmar

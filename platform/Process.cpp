@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -115,9 +117,9 @@ int InspectProgram(const std::string& path, bool& windows)
     return 0;
 }
 
-// The child starts with default signal handling, no blocked signals, no input, no output and
-// none of this process's other files.
-int Spawn(const std::string& folder, const std::vector<std::string>& argv, pid_t& pid)
+// The child starts with default signal handling, no blocked signals, no input, `output` as its
+// standard output and error, and none of this process's other files.
+int Spawn(const std::string& folder, const std::vector<std::string>& argv, int output, pid_t& pid)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -125,7 +127,8 @@ int Spawn(const std::string& folder, const std::vector<std::string>& argv, pid_t
     posix_spawnattr_init(&attributes);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
@@ -145,35 +148,83 @@ int Spawn(const std::string& folder, const std::vector<std::string>& argv, pid_t
     return error;
 }
 
-void WaitUntilEnded(pid_t pid)
+// The signal that ended the process, 0 when it ended by itself.
+int WaitUntilEnded(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
     }
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
+
+// The program's output goes to an unnamed temporary file, not a pipe: the wait blocks, so a pipe
+// that fills up would stop the program for good.
+class OutputFile {
+public:
+    OutputFile() : File(std::tmpfile()) {}
+    ~OutputFile()
+    {
+        if (File) std::fclose(File);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int Descriptor() const { return File ? fileno(File) : -1; }
+
+    std::string Read() const
+    {
+        if (!File) return std::string();
+        std::string text(kOutputKept, '\0');
+        const ssize_t n = ::pread(fileno(File), text.data(), text.size(), 0);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return text;
+    }
+
+private:
+    std::FILE* File;
+};
 
 }  // namespace
 
-int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters)
+ProcessOutcome RunHidden(const std::string& folder, const std::string& file, const std::string& parameters)
 {
+    ProcessOutcome outcome;
     const std::string nativeFolder = NativePath(folder);
     // The child changes to the folder before it starts the program, so the program's path must
     // not depend on the folder we are in.
     std::error_code ignored;
     const std::string program = std::filesystem::absolute(JoinPath(nativeFolder, NativePath(file)), ignored).string();
     bool windows = false;
-    if (const int error = InspectProgram(program, windows)) return error;
+    outcome.StartError = InspectProgram(program, windows);
+    if (outcome.StartError) return outcome;
 
     std::vector<std::string> argv;
     const std::string wine = windows ? FindWine() : "";
+    outcome.NeedsWine = windows && wine.empty();
     if (!wine.empty()) argv.push_back(wine);
     argv.push_back(program);
     for (std::string& arg : SplitCommandLine(parameters)) argv.push_back(std::move(arg));
 
+    const OutputFile output;
     pid_t pid = 0;
-    if (const int error = Spawn(nativeFolder, argv, pid)) return error;
-    WaitUntilEnded(pid);
-    return 0;
+    outcome.StartError = Spawn(nativeFolder, argv, output.Descriptor(), pid);
+    if (outcome.StartError) return outcome;
+    outcome.NeedsWine = false;
+    outcome.Signal = WaitUntilEnded(pid);
+    outcome.Output = output.Read();
+    return outcome;
+}
+
+int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters)
+{
+    return RunHidden(folder, file, parameters).StartError;
+}
+
+std::string SignalText(int signal)
+{
+    const char* name = ::strsignal(signal);
+    return std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
 }
 
 std::string WineProgram()

@@ -18,7 +18,16 @@ inline constexpr char CompilerMessages[] = "Compiler messages:";
 inline constexpr char CompileSucceeded[] = "Code compiled succesfully.";
 inline constexpr char CompileErrorAtLine[] = "Error compiling code.\r\nCompilation failed at line ";
 inline constexpr char CompilerWarning[] = "Compiler Warning.\r\n";
-inline constexpr char CompileFailedToStart[] = "Compile Failed. \r\nError :";
+inline constexpr char CompileFailed[] = "Compile Failed. \r\n";
+inline constexpr char CompileErrorNumber[] = "Error :";
+inline constexpr char ProgramNeedsWine[] = " is a Windows program: wine is needed to run it.";
+inline constexpr char ProgramEndedBySignal[] = " was ended by signal ";
+inline constexpr char CompilerLeftNothing[] = "comp.exe left neither compiled code nor an error report.";
+inline constexpr char ProgramPrinted[] = "It printed:\r\n";
+inline constexpr char ResultsFolderMissing[] =
+    "The folder for the compile's results does not exist:\r\n";
+inline constexpr char ResultsFolderAdvice[] = "\r\nSave the source in an existing folder first.";
+inline constexpr char ResultNotWritten[] = "The compiled code could not be written to ";
 inline constexpr char CompileNameCollides[] =
     "The source cannot be compiled under this name: it is one of the compiler's work files in the installation "
     "folder.\r\nSave the source under another name first.";

@@ -36,6 +36,7 @@ class ReplyTimer;
 class SyntaxHighlighter;
 class TKelParseTreeNodes;
 class TFindDialog;
+struct ProcessOutcome;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -70,8 +71,8 @@ public:
 
     // --- Compile pipeline ---
     void Compile1Click();
-    bool RunCompiler(const std::string& parameters);
-    bool RunBin2Hex(const std::string& parameters);
+    ProcessOutcome RunCompiler(const std::string& parameters);
+    ProcessOutcome RunBin2Hex(const std::string& parameters);
     void ClearCompiledData();
 
     // --- Editor commands (MainEditor.cpp) ---
@@ -335,10 +336,12 @@ private:
     void ApplyTreeFonts();
 
     // Compile steps (MainCompile.cpp).
-    bool SourceCollidesWithWorkFiles() const;
+    bool CompileMayStart();
+    void TakeCompilerOutput(const ProcessOutcome& compiler);
+    void ReportProgramEnded(const char* program, const ProcessOutcome& outcome);
     bool ReadErrorReport();
     void TakeCompileResults();
-    void ReplaceResultFile(const char* workFile, const std::string& target);
+    bool ReplaceResultFile(const char* workFile, const std::string& target);
 
     // The settings-key value "path" (MainSourceFiles.cpp).
     std::string ReadSettingsPath();

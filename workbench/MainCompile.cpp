@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/runtime/SysUtils.h"
+#include "workbench/CompileGuard.h"
 #include "workbench/CompileTexts.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
@@ -21,42 +22,80 @@ namespace ulmar {
 
 namespace {
 
-std::string LowerAscii(std::string text)
+// What a program printed, as the system's texts hold it, without the final line break.
+std::string PrintedText(const std::string& output)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    std::string text = FromQ(QString::fromUtf8(output.data(), static_cast<qsizetype>(output.size())));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// The failure message's tail with what the program printed ("" when it printed nothing).
+std::string PrintedPart(const std::string& output)
+{
+    const std::string printed = PrintedText(output);
+    return printed.empty() ? std::string() : "\r\n" + std::string(texts::ProgramPrinted) + printed;
 }
 
 }  // namespace
 
 void TMain::Compile1Click()
 {
-    // The work files live in the installation folder and are deleted after every compile: a source
-    // that is one of them would be destroyed, so such a compile is refused before anything happens.
-    if (SourceCollidesWithWorkFiles()) {
-        MessageDlg(texts::CompileNameCollides, TMsgDlgType::mtWarning, mbOK);
-        return;
-    }
+    if (!CompileMayStart()) return;
     ClearCompiledData();
     Compiled = false;
     Memo1->clear();
     SaveTextFile(InstallDir + texts::CompileBas, SourceLines());
     for (const char* work : {texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
         DeleteFile(InstallDir + work);
-    RunCompiler(CompilerParameters);
-    const bool failed = ReadErrorReport();
-    if (!failed && FileExists(InstallDir + texts::CompileCmp)) TakeCompileResults();
+    const ProcessOutcome compiler = RunCompiler(CompilerParameters);
+    // A compiler that crashed may have left anything half written: none of it is used.
+    if (compiler.Signal) ReportProgramEnded(texts::CompilerExe, compiler);
+    else TakeCompilerOutput(compiler);
     for (const char* work : {texts::CompileBas, texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
         DeleteFile(InstallDir + work);
     EnableControls(true);
 }
 
-bool TMain::SourceCollidesWithWorkFiles() const
+// The work files live in the installation folder and are deleted after every compile: a source
+// that is one of them would be destroyed. The results go next to the source: without that folder
+// they would be lost, and the work files left behind.
+bool TMain::CompileMayStart()
 {
-    const std::string stem = LowerAscii(NativePath(SourceDir + SourceBaseName));
-    const std::string work = LowerAscii(NativePath(InstallDir + texts::CompileStem));
-    return stem == work;
+    const CompileGuard guard(InstallDir, SourceDir, SourceBaseName, HasFileName ? SourceDir + SourceFileName : "");
+    if (guard.CollidesWithWorkFiles()) {
+        MessageDlg(texts::CompileNameCollides, TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    if (guard.ResultsFolderMissing()) {
+        MessageDlg(texts::ResultsFolderMissing + NativePath(SourceDir) + texts::ResultsFolderAdvice,
+                   TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
+{
+    const bool reported = FileExists(InstallDir + texts::ErrorErr);
+    const bool failed = ReadErrorReport();
+    if (!failed && FileExists(InstallDir + texts::CompileCmp)) {
+        TakeCompileResults();
+    } else if (!reported && compiler.StartError == 0 && !PrintedText(compiler.Output).empty()) {
+        // Nothing to read: what comp.exe (or wine in its place) printed is all there is to tell.
+        SetMemoLines(SplitTextLines(PrintedText(compiler.Output)));
+        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(compiler.Output),
+                   TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+void TMain::ReportProgramEnded(const char* program, const ProcessOutcome& outcome)
+{
+    Compiled = false;
+    if (!PrintedText(outcome.Output).empty()) SetMemoLines(SplitTextLines(PrintedText(outcome.Output)));
+    MessageDlg(texts::CompileFailed + std::string(program) + texts::ProgramEndedBySignal + SignalText(outcome.Signal) +
+                   "." + PrintedPart(outcome.Output),
+               TMsgDlgType::mtWarning, mbOK);
 }
 
 // Loads error.err into the message pane; true when it names a failing line.
@@ -78,43 +117,52 @@ bool TMain::ReadErrorReport()
     return false;
 }
 
+// The converter reads compile.cmp in the installation folder, so it runs before anything is moved;
+// one that crashes leaves the previous results next to the source untouched.
 void TMain::TakeCompileResults()
 {
     const std::string stem = SourceDir + SourceBaseName;
+    const bool convert = FileExists(InstallDir + texts::Bin2HexExe);
+    const ProcessOutcome converter = convert ? RunBin2Hex(texts::Bin2HexParameters) : ProcessOutcome{};
+    if (converter.Signal) {
+        ReportProgramEnded(texts::Bin2HexExe, converter);
+        return;
+    }
     Compiled = true;
-    ReplaceResultFile(texts::CompileCmp, stem + ".cmp");
+    if (!ReplaceResultFile(texts::CompileCmp, stem + ".cmp")) {
+        Compiled = false;
+        MessageDlg(texts::ResultNotWritten + NativePath(stem + ".cmp"), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
     ReplaceResultFile(texts::CompileInc, stem + ".inc");
     if (FileExists(InstallDir + texts::DebugTxt)) LoadDebugInfo(InstallDir + texts::DebugTxt);
     { TKelParseCompiled reader(NativePath(stem + ".cmp"), CompiledImage); }
     Memo1->appendPlainText(ToQ(texts::CompileSucceeded));
     MessageDlg(texts::CompileSucceeded, TMsgDlgType::mtInformation, mbOK);
-    if (FileExists(InstallDir + texts::Bin2HexExe) && RunBin2Hex(texts::Bin2HexParameters))
-        ReplaceResultFile(texts::CompileHex, stem + ".hex");
+    if (convert && converter.StartError == 0) ReplaceResultFile(texts::CompileHex, stem + ".hex");
 }
 
-// The converter reads compile.cmp in the installation folder, so it must run while the file is
-// still there: a copy stays in place for it until the end of the compile deletes it.
-void TMain::ReplaceResultFile(const char* workFile, const std::string& target)
+bool TMain::ReplaceResultFile(const char* workFile, const std::string& target)
 {
     if (FileExists(target)) DeleteFile(target);
-    const std::string work = InstallDir + workFile;
-    if (std::string(workFile) == texts::CompileCmp) CopyFile(work, target);
-    else RenameFile(work, target);
+    return RenameFile(InstallDir + workFile, target);
 }
 
-bool TMain::RunCompiler(const std::string& parameters)
+ProcessOutcome TMain::RunCompiler(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    const int error = RunHiddenAndWait(InstallDir, texts::CompilerExe, parameters);
-    if (error == 0) return true;
-    MessageDlg(texts::CompileFailedToStart + IntToStr(error), TMsgDlgType::mtWarning, mbOK);
-    return false;
+    const ProcessOutcome outcome = RunHidden(InstallDir, texts::CompilerExe, parameters);
+    if (outcome.StartError == 0) return outcome;
+    std::string message = texts::CompileFailed + std::string(texts::CompileErrorNumber) + IntToStr(outcome.StartError);
+    if (outcome.NeedsWine) message += "\r\n" + std::string(texts::CompilerExe) + texts::ProgramNeedsWine;
+    MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+    return outcome;
 }
 
-bool TMain::RunBin2Hex(const std::string& parameters)
+ProcessOutcome TMain::RunBin2Hex(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    return RunHiddenAndWait(InstallDir, texts::Bin2HexExe, parameters) == 0;
+    return RunHidden(InstallDir, texts::Bin2HexExe, parameters);
 }
 
 void TMain::ClearCompiledData()

@@ -1,8 +1,15 @@
 // The compile pipeline against a stand-in comp.exe in a temporary installation.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "VersionResource.h"
 #include "Workbench.h"
 #include "platform/Application.h"
+#include "platform/FileSystem.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
@@ -158,6 +165,162 @@ TEST_F(CompileTest, BreakpointLinesOfTheDebugInformationReachTheTable)
     EXPECT_TRUE(Exists(Work("debug.txt")));  // never removed by the compile
 }
 
+// PATH for the length of a test: a folder of the test's own, holding only what the test puts there.
+class ProgramPath {
+public:
+    explicit ProgramPath(const std::string& folder) : Old(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        std::filesystem::create_directories(folder);
+        setenv("PATH", folder.c_str(), 1);
+    }
+    ~ProgramPath() { setenv("PATH", Old.c_str(), 1); }
+
+private:
+    std::string Old;
+};
+
+// A Windows program as far as the start can tell: "MZ" first, with a version resource.
+std::string WindowsProgram()
+{
+    return std::string("MZ\x90\0\3\0", 6) + test::BuildVersionResource("2.1.0.7");
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CompileTest, AProgramEndedByASignalIsAFailedCompileWhoseOutputIsNotUsed)
+{
+    struct Case {
+        const char* what;
+        std::string compiler;   // "" keeps the stand-in
+        std::string converter;  // "" = none
+        std::string shown;      // the part of the failure message that names the program and signal
+    };
+    const Case cases[] = {
+        {"compiler crashes after writing part of its output",
+         "#!/bin/sh\nprintf '100: 1,' > compile.cmp\nprintf 'pump.bas: Warning\\r\\n' > error.err\nkill -SEGV $$\n", "",
+         "comp.exe was ended by signal 11 (Segmentation fault)"},
+        {"converter killed after the compiler succeeded", "",
+         "#!/bin/sh\nprintf 'new hex' > compile.hex\nkill -KILL $$\n", "Bin2Hex.exe was ended by signal 9 (Killed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.Boxes.Clear();
+        fixture.Install.WriteFile("src/pump.cmp", "old cmp");
+        fixture.Install.WriteFile("src/pump.inc", "old inc");
+        fixture.Install.WriteFile("src/pump.hex", "old hex");
+        fixture.Behave("compile.cmp", "100: 1,2\r\n");
+        fixture.Behave("compile.inc", "new inc");
+        if (c.compiler.empty()) fixture.InstallCompiler();
+        else fixture.Install.WriteFile("comp.exe", c.compiler, true);
+        if (!c.converter.empty()) fixture.Install.WriteFile("Bin2Hex.exe", c.converter, true);
+        window->Compile1Click();
+
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+        EXPECT_EQ(BoxTexts()[0].rfind("Compile Failed. \r\n", 0), 0u) << BoxTexts()[0];
+        EXPECT_TRUE(Contains(BoxTexts()[0], c.shown)) << BoxTexts()[0];
+        EXPECT_FALSE(window->Compiled);
+        EXPECT_TRUE(CompiledImage.empty());
+        EXPECT_FALSE(Contains(FromQ(window->Memo1->toPlainText()), "Code compiled succesfully."));
+        EXPECT_EQ(ReadFile(Result(".cmp")), "old cmp");
+        EXPECT_EQ(ReadFile(Result(".inc")), "old inc");
+        EXPECT_EQ(ReadFile(Result(".hex")), "old hex");
+        ExpectWorkFilesGone();
+    }
+}
+
+TEST_F(CompileTest, WhatTheCompilerPrintsIsShownWhenItLeavesNoResult)
+{
+    const std::string bin = fixture.Install.Folder() + "bin";
+    ProgramPath path(bin);
+    fixture.Install.WriteFile("bin/wine",
+                              "#!/bin/sh\n"
+                              "echo \"it looks like wine32 is missing, you should install it.\" >&2\n"
+                              "echo 'as root, please execute \"apt-get install wine32:i386\"' >&2\n"
+                              "exit 0\n",
+                              true);
+    fixture.Install.WriteFile("comp.exe", WindowsProgram());
+    window->Compile1Click();
+
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(BoxTexts()[0].rfind("Compile Failed. \r\n", 0), 0u) << BoxTexts()[0];
+    EXPECT_TRUE(Contains(BoxTexts()[0], "it looks like wine32 is missing, you should install it.")) << BoxTexts()[0];
+    EXPECT_TRUE(Contains(BoxTexts()[0], "apt-get install wine32:i386")) << BoxTexts()[0];
+    EXPECT_TRUE(Contains(FromQ(window->Memo1->toPlainText()), "it looks like wine32 is missing")) ;
+    EXPECT_FALSE(window->Compiled);
+    ExpectWorkFilesGone();
+}
+
+TEST_F(CompileTest, PrintedNoiseOfASuccessfulCompileIsNotShown)
+{
+    fixture.Install.WriteFile("comp.exe",
+                              "#!/bin/sh\necho 'fixme:ntdll:stub' >&2\nprintf '100: 1\\r\\n' > compile.cmp\n", true);
+    window->Compile1Click();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Code compiled succesfully."}));
+    EXPECT_EQ(FromQ(window->Memo1->toPlainText()), "Code compiled succesfully.");
+}
+
+TEST_F(CompileTest, AWindowsCompilerWithoutWineSaysWineIsNeeded)
+{
+    ProgramPath path(fixture.Install.Folder() + "empty-bin");
+    fixture.Install.WriteFile("comp.exe", WindowsProgram(), true);
+    window->Compile1Click();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Compile Failed. \r\nError :8\r\n"
+                                                    "comp.exe is a Windows program: wine is needed to run it."}));
+    EXPECT_FALSE(window->Compiled);
+    ExpectWorkFilesGone();
+}
+
+TEST(CompileResultsFolder, AMissingFolderForTheResultsIsReportedAndLeavesNoWorkFiles)
+{
+    struct Case { const char* what; std::string path; std::string shown; };
+    test::WorkbenchFixture fixture;
+    const std::string gone = fixture.Install.Folder() + "gone/macros";
+    const Case cases[] = {
+        {"a native folder that is not there", FolderText(gone), gone},
+        {"a Windows folder of another machine", "C:\\Users\\Bob\\Macros\\", "Macros"},
+    };
+    fixture.InstallCompiler();
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.Boxes.Clear();
+        std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+        std::string path;
+        for (char ch : c.path) path += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        settings[1] = "\"path\"=\"" + path + "\"";
+        fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                    test::WorkbenchFixture::DefaultCompilerKey() + "\r\n");
+        TMain window;
+        ASSERT_TRUE(fixture.Boxes.Texts().empty());
+        EXPECT_NO_THROW(window.Compile1Click());
+        ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+        EXPECT_TRUE(Contains(fixture.Boxes.Texts()[0], "does not exist")) << fixture.Boxes.Texts()[0];
+        EXPECT_TRUE(Contains(fixture.Boxes.Texts()[0], c.shown)) << fixture.Boxes.Texts()[0];
+        EXPECT_FALSE(window.Compiled);
+        for (const char* name : {"compile.bas", "compile.cmp", "compile.inc", "compile.ee", "compile.hex", "error.err"})
+            EXPECT_FALSE(Exists(fixture.Install.Folder() + name)) << name;
+    }
+}
+
+TEST(CompileVersion, ACompilerWithoutAVersionResourceIsAnUnknownVersionAndTheSettingsLoadGoesOn)
+{
+    test::WorkbenchFixture fixture;
+    fixture.Install.WriteFile("comp.exe", "#!/bin/sh\nprintf '%s|' \"$@\" > args.txt\n", true);
+    fixture.Install.WriteFile("config/templates.txt", "loop For i = 1 To 2\\nNext i\r\n");
+    auto window = fixture.Start();
+    EXPECT_TRUE(fixture.Boxes.Texts().empty()) << fixture.Boxes.Texts()[0];
+    EXPECT_EQ(window->CompilerVersion, "");
+    EXPECT_FALSE(window->PopupMenuTemplates->actions().isEmpty());
+    window->Compile1Click();
+    EXPECT_EQ(ReadFile(fixture.Install.Folder() + "args.txt"), "-S|config\\symbols.txt|-g|3|-x|");
+}
+
 TEST(CompileCollision, ASourceNamedLikeTheWorkFilesIsNeverCompiled)
 {
     test::WorkbenchFixture fixture;
@@ -170,6 +333,43 @@ TEST(CompileCollision, ASourceNamedLikeTheWorkFilesIsNeverCompiled)
     EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
     EXPECT_EQ(ReadFile(source), "Dim keep\r\n");
     EXPECT_FALSE(Exists(fixture.Install.Folder() + "args.txt"));
+}
+
+TEST(CompileCollision, TheSameFileIsRecognisedWhateverPathLeadsToIt)
+{
+    struct Case { const char* what; std::string install; std::string source; };
+    test::WorkbenchFixture fixture;
+    const std::string folder = fixture.Install.Folder();
+    const std::string real = folder.substr(0, folder.size() - 1);
+    std::filesystem::create_directory_symlink(real, folder + "config/link");
+    fixture.Install.WriteFile("src/.keep", "");
+    std::filesystem::create_symlink(real + "/compile.bas", folder + "src/mine.bas");
+    const Case cases[] = {
+        {"Install through a symbolic link", folder + "config/link/", folder + "compile.bas"},
+        {"Install with ..", folder + "config/../", folder + "compile.bas"},
+        {"a source linked to the work file", folder, folder + "src/mine.bas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.Boxes.Clear();
+        fixture.Install.WriteFile("compile.bas", "Dim keep\r\n");
+        std::remove((folder + "args.txt").c_str());
+        fixture.InstallCompiler();
+        std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+        std::string install;
+        for (char ch : FolderText(c.install)) install += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        settings[0] = "\"Install\"=\"" + install + "\"";
+        fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                    test::WorkbenchFixture::DefaultCompilerKey() + "\r\n");
+        SetCommandLine({c.source});
+        TMain window;
+        ASSERT_TRUE(fixture.Boxes.Texts().empty()) << fixture.Boxes.Texts()[0];
+        window.Compile1Click();
+        ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+        EXPECT_EQ(ReadFile(folder + "compile.bas"), "Dim keep\r\n");
+        EXPECT_FALSE(Exists(folder + "args.txt"));
+    }
 }
 
 }  // namespace
