@@ -148,7 +148,7 @@ size_t FindVersionBlock(const std::string& b)
 std::string FileVersionOfBytes(const std::string& bytes)
 {
     const size_t start = FindVersionBlock(bytes);
-    if (start == std::string::npos) throw Exception(kNoVersionInfo);
+    if (start == std::string::npos) throw ENoVersionInfo();
     const size_t fixed = Align(start + kHeaderSize + WideKey("VS_VERSION_INFO").size() + 2, start);
     const size_t children = Align(fixed + kFixedSize, start);
     // A block whose length field is damaged is read to the end of the file.

@@ -8,15 +8,23 @@
 
 #include <string>
 
+#include "platform/runtime/SysUtils.h"
+
 namespace ulmar {
 
 // The text of a file without a version resource.
 extern const char* const kNoVersionInfo;  // "File does not contain version info"
 
+// Raised for a file without a version resource, with the text kNoVersionInfo.
+class ENoVersionInfo : public Exception {
+public:
+    ENoVersionInfo() : Exception(kNoVersionInfo) {}
+};
+
 // The "FileVersion" string of the first version resource in `bytes` (pure; from the first string
 // table that has one), converted to Windows-1252; "" when the resource has no such string, as the
 // platform's reader gives it. Raises
-// Exception(kNoVersionInfo) when there is no version resource.
+// ENoVersionInfo when there is no version resource.
 std::string FileVersionOfBytes(const std::string& bytes);
 
 // The same for a file (a path text). Raises Exception "Cannot open file \"<path>\". <reason>"

@@ -111,7 +111,13 @@ void TMain::ReadFileSettings()
 
     const std::string compiler = InstallDir + texts::CompilerExe;
     if (FileExists(compiler)) StVersionInfo1.FileName = compiler;
-    CompilerVersion = StVersionInfo1.FileVersion();
+    // A compiler without a Windows version resource (a native program or a wrapper script) has
+    // no version to show; nothing else of the settings depends on it.
+    try {
+        CompilerVersion = StVersionInfo1.FileVersion();
+    } catch (const ENoVersionInfo&) {
+        CompilerVersion.clear();
+    }
 
     const std::string config = InstallDir + texts::ConfigFolder;
     if (FileExists(config + TemplateFileName)) LoadTemplates(config + TemplateFileName);
