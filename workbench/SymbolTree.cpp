@@ -1,5 +1,7 @@
 #include "workbench/SymbolTree.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -51,15 +53,28 @@ void ClearTree(QTreeWidget* tree)
     while (tree->topLevelItemCount() > 0) DeleteNode(tree->topLevelItem(0));
 }
 
+namespace {
+
+// The user's language decides the order; without one (the C locale, common on servers and in
+// containers) accented letters still go with their base letters, as a Windows user sees them.
+QCollator MakeCollator()
+{
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    return collator;
+}
+
+}  // namespace
+
 bool CaptionLess(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
 {
+    static const QCollator collator = MakeCollator();
     const QString x = a->text(0);
     const QString y = b->text(0);
-    const int folded = x.compare(y, Qt::CaseInsensitive);
-    if (folded != 0) return folded < 0;
-    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i)
-        if (x[i] != y[i]) return x[i].isLower();
-    return x.size() < y.size();
+    const int order = collator.compare(x, y);
+    return order != 0 ? order < 0 : x < y;
 }
 
 void SortChildren(QTreeWidgetItem* node)

@@ -30,8 +30,9 @@ void ClearTree(QTreeWidget* tree);
 void SortChildren(QTreeWidgetItem* node);
 void SortTree(QTreeWidget* tree);
 
-// The trees' order: letters compare without regard to case first; of two captions that differ
-// only in case, the one with the lower-case letter first comes first.
+// The trees' order: the locale's collation, where letters compare without regard to case or
+// accent first (É goes with E); of two captions that differ only in case, the one with the
+// lower-case letter first comes first.
 bool CaptionLess(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
 
 }  // namespace ulmar

@@ -61,6 +61,21 @@ TEST_F(SymbolTreesTest, SymbolsGoUnderTheirGroupsAndAllUnderTheAlphabeticRoot)
     EXPECT_TRUE(window->TreeView1->topLevelItem(0)->isExpanded());
 }
 
+TEST_F(SymbolTreesTest, AccentedNamesSortWithTheirLetters)
+{
+    // Windows-1252 names: "\xc9" is E acute, "\xe9" e acute, "\xd6" O diaeresis.
+    auto window = Start("V1\r\n"
+                        "1 V_RW Zeta [G] z\r\n"
+                        "2 V_RW \xc9t\xe9 [G] summer\r\n"
+                        "3 V_RW Eagle [G] bird\r\n"
+                        "4 V_RW Fox [G] animal\r\n"
+                        "5 V_RW \xe9t\xe9 [G] lower\r\n"
+                        "6 V_RW \xd6l [G] oil\r\n"
+                        "7 V_RW Ox [G] animal\r\n");
+    EXPECT_EQ(Outline(window->TreeView2),
+              "Test\n  Eagle\n  \xe9t\xe9\n  \xc9t\xe9\n  Fox\n  \xd6l\n  Ox\n  Zeta\n");
+}
+
 TEST_F(SymbolTreesTest, ARecordIsFreedWithTheLastOfItsNodes)
 {
     auto window = Start("V1\r\n20 V_RW zeta [A] [C] Two paths\r\n");
