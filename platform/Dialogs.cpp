@@ -72,10 +72,11 @@ int Show(const MessageRecord& record)
 
 }  // namespace
 
+// The title is not given to the toolkit as the application's display name: the toolkit would then
+// append it to every window's title, and each window's caption is to stand alone.
 void SetApplicationTitle(const std::string& title)
 {
     TitleStorage() = title;
-    if (QCoreApplication::instance()) QApplication::setApplicationDisplayName(ToQ(title));
 }
 
 const std::string& ApplicationTitle()

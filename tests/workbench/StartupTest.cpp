@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "meterlink/ReplyTimer.h"
@@ -166,6 +167,18 @@ TEST_F(StartupTest, ToolBarAndWatchGridAreSetUp)
     EXPECT_EQ(window.FlashButton, window.ToolButton1);
     EXPECT_TRUE(window.Serial1->isChecked());
     EXPECT_FALSE(window.TCPIP1->isChecked());
+}
+
+TEST_F(StartupTest, TitlesAreTheCaptionsAloneWithoutTheApplicationsNameAppended)
+{
+    install.WriteSettings(install.DefaultSettings());
+    SetApplicationTitle("Ulmar Development System");
+    TMain window;
+    EXPECT_EQ(FromQ(window.windowTitle()), "Ulmar Development System - New.bas");
+    // The toolkit appends a display name of the application to every window title, message boxes
+    // included; the program must give it none, so that the titles are its captions alone.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(MessageCaption(TMsgDlgType::mtPlain), "Ulmar Development System");
 }
 
 TEST_F(StartupTest, ActivationEnablesPasteExactlyWhenTheClipboardHoldsText)
