@@ -46,6 +46,7 @@ public:
 
     // --- Start-up and close ---
     void FormActivate();
+    void FollowClipboard();
     // The close sequence; false when the window must stay open (a wanted save did not happen).
     bool OnClose();
     void Exit1Click();

@@ -2,6 +2,8 @@
 // status-bar panels, timers, named separators, radio groups, linked tool buttons and the event
 // bindings.
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QLabel>
@@ -169,6 +171,7 @@ void TMain::BindFormEvents()
     connect(Cut1, &QAction::triggered, this, [this] { Cut1Click(); });
     connect(Copy1, &QAction::triggered, this, [this] { Copy1Click(); });
     connect(Paste1, &QAction::triggered, this, [this] { MemoPaste(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { FollowClipboard(); });
     connect(Find1, &QAction::triggered, this, [this] { Find1Click(); });
     connect(Replace1, &QAction::triggered, this, [this] { Replace1Click(); });
     connect(Print1, &QAction::triggered, this, [this] { Print(); });

@@ -175,6 +175,13 @@ void TMain::OpenCommandLineFile()
 
 void TMain::FormActivate()
 {
+    FollowClipboard();
+}
+
+// Edit | Paste is there exactly when the clipboard holds text, however it got there: the editor
+// takes its own Ctrl+C and Ctrl+X before the menu's commands see them.
+void TMain::FollowClipboard()
+{
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     Paste1->setEnabled(data && data->hasText());
 }

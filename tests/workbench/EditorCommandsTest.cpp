@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "Workbench.h"
 #include "platform/Application.h"
@@ -147,6 +148,29 @@ TEST_F(EditorCommandsTest, CutAndCopyEnablePasteEvenWithoutASelection)
     window->Paste1->setEnabled(false);
     window->Copy1Click();
     EXPECT_TRUE(window->Paste1->isEnabled());
+}
+
+TEST_F(EditorCommandsTest, PasteFollowsTheClipboardWhicheverWayTextWasCopied)
+{
+    const struct { const char* what; Qt::Key key; } keys[] = {{"Ctrl+C", Qt::Key_C}, {"Ctrl+X", Qt::Key_X}};
+    window->show();
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        QApplication::clipboard()->clear();
+        window->FormActivate();
+        ASSERT_FALSE(window->Paste1->isEnabled());
+        SetText("Dim a");
+        window->SynEdit->selectAll();
+        window->SynEdit->setFocus();
+        QTest::keyClick(window->SynEdit, k.key, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Dim a"));
+        EXPECT_TRUE(window->Paste1->isEnabled());
+    }
+    // Text put on the clipboard by another program too; emptied, it leaves nothing to paste.
+    QApplication::clipboard()->setText(QStringLiteral("x = 1"));
+    EXPECT_TRUE(window->Paste1->isEnabled());
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(window->Paste1->isEnabled());
 }
 
 TEST_F(EditorCommandsTest, OnlyTheLastFlashedButtonIsReleased)
