@@ -1,8 +1,12 @@
 #include "workbench/DlgSyntaxHighlighting.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPalette>
 #include <Qsci/qsciscintilla.h>
+
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
@@ -50,6 +54,7 @@ TDlgHighlight::TDlgHighlight(QWidget* owner) : QDialog(owner)
 {
     setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ArrangeRows();
     BindEvents();
     CentreOnMainWindow();
     FormCreate();
@@ -75,6 +80,46 @@ void TDlgHighlight::BindEvents()
     });
     connect(Button2, &QPushButton::clicked, this, &TDlgHighlight::reject);
     connect(Button3, &QPushButton::clicked, this, &TDlgHighlight::Default);
+}
+
+// The previews show fonts up to 22 points, bold and italic: a grid gives every label the room its
+// text needs (at least the form's), and the dialog grows and shrinks with them.
+void TDlgHighlight::ArrangeRows()
+{
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    const std::vector<std::vector<QWidget*>> rows = {
+        {Background, Color0}, {Label1, Color3}, {Font, FontComboBox1, FontSizeBox}, {Text, Color7, Bold7, Italic7},
+        {Comment, Color1, Bold1, Italic1}, {Reserved, Color2, Bold2, Italic2}, {Numbers, Color5, Bold5, Italic5},
+        {Strings, Color6, Bold6, Italic6}};
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<QWidget*>& cells = rows[row];
+        for (size_t column = 0; column < cells.size(); ++column) {
+            QWidget* cell = cells[column];
+            cell->setMinimumSize(cell->size());
+            // The size box stands where the bold and italic buttons stand in the rows below.
+            const int span = cell == FontSizeBox ? 2 : 1;
+            grid->addWidget(cell, static_cast<int>(row), static_cast<int>(column), 1, span);
+        }
+    }
+    auto* buttons = new QHBoxLayout();
+    for (QPushButton* button : {Button3, Button1, Button2}) button->setMinimumSize(button->size());
+    buttons->addWidget(Button3);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    grid->addLayout(buttons, static_cast<int>(rows.size()), 0, 1, 4);
+    grid->activate();
+}
+
+// A label's new font takes effect on the layout at once, so the dialog never shows it cut.
+void TDlgHighlight::ShowFont(QLabel* label, const QFont& font)
+{
+    label->setFont(font);
+    layout()->activate();
 }
 
 void TDlgHighlight::BindStyleButtons()
@@ -147,8 +192,8 @@ void TDlgHighlight::SetUpFont(const QFont& editorFont)
     QFont shown = Font->font();
     shown.setFamily(ToQ(FontComboBox1->FontName()));
     shown.setPointSize(StrToInt(FontSizeBox->Text()));
-    Font->setFont(shown);
-    for (QLabel* label : PreviewLabels()) label->setFont(Font->font());
+    ShowFont(Font, shown);
+    for (QLabel* label : PreviewLabels()) ShowFont(label, Font->font());
 }
 
 void TDlgHighlight::SetUpColors()
@@ -208,7 +253,7 @@ void TDlgHighlight::SetLabelStyle(QLabel* label, bool bold, bool italic)
     font.setItalic(italic);
     font.setUnderline(false);
     font.setStrikeOut(false);
-    label->setFont(font);
+    ShowFont(label, font);
 }
 
 void TDlgHighlight::SetFontSizeEverywhere(int size)
@@ -216,7 +261,7 @@ void TDlgHighlight::SetFontSizeEverywhere(int size)
     for (QLabel* label : SizedLabels()) {
         QFont font = label->font();
         font.setPointSize(size);
-        label->setFont(font);
+        ShowFont(label, font);
     }
 }
 
@@ -232,7 +277,7 @@ void TDlgHighlight::FontChange()
     for (QLabel* label : SizedLabels()) {
         QFont font = label->font();
         font.setFamily(name);
-        label->setFont(font);
+        ShowFont(label, font);
     }
 }
 
@@ -249,7 +294,7 @@ void TDlgHighlight::FontBold(QAbstractButton* button)
     if (!label) return;
     QFont font = label->font();
     font.setBold(button->isChecked());
-    label->setFont(font);
+    ShowFont(label, font);
 }
 
 void TDlgHighlight::FontItalic(QAbstractButton* button)
@@ -258,7 +303,7 @@ void TDlgHighlight::FontItalic(QAbstractButton* button)
     if (!label) return;
     QFont font = label->font();
     font.setItalic(button->isChecked());
-    label->setFont(font);
+    ShowFont(label, font);
 }
 
 // Only digits reach the size box. A typed size reaches the preview never: Enter followed by
@@ -307,7 +352,7 @@ void TDlgHighlight::Default()
         QLabel* label = ColorRowLabel(colors[i]->property("Tag").toInt());
         QFont font = label->font();
         font.setFamily(name);
-        label->setFont(font);
+        ShowFont(label, font);
         SetPaletteColor(label, QPalette::WindowText, colors[i]->ColorValue());
         SetLabelStyle(label, rows[i].Bold->isChecked(), rows[i].Italic->isChecked());
     }

@@ -51,6 +51,8 @@ private:
     void SetUpFont(const QFont& editorFont);
     void SetUpColors();
     void SetUpStyles();
+    void ArrangeRows();
+    void ShowFont(QLabel* label, const QFont& font);
     void BindEvents();
     void BindStyleButtons();
     void CentreOnMainWindow();

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -33,6 +35,7 @@ TfAbout::TfAbout(QWidget* owner) : QDialog(owner)
                    Qt::WindowCloseButtonHint);
     setFixedSize(256, 214);
     for (QLabel* label : findChildren<QLabel*>()) label->installEventFilter(this);
+    FitCaptions();
     try {
         CreateAbout();
     } catch (const std::exception& e) {
@@ -67,6 +70,17 @@ void TfAbout::CollectContacts()
     ulmar::Main->OpenSettingsKey();
     QLabel* const lines[] = {Label8, Label11, Label12, Label13, Label14, Label15, Label16};
     for (size_t i = 0; i < std::size(lines); ++i) ShowText(lines[i], registry.ReadString(texts::AboutContactValues[i]));
+}
+
+// Labels grow with their text; the values stand in one column, right of the widest caption.
+void TfAbout::FitCaptions()
+{
+    int column = Label5->x();
+    for (QLabel* caption : {Label2, Label3, Label4, Label9}) {
+        caption->adjustSize();
+        column = std::max(column, caption->x() + caption->width() + 4);
+    }
+    for (QLabel* value : {Label5, Label6, Label7, Label10}) value->move(column, value->y());
 }
 
 // Labels grow with their text.

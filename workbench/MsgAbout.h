@@ -35,6 +35,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void FitCaptions();
     void CollectVersions();
     void CollectContacts();
     static void ShowText(QLabel* label, const std::string& text);

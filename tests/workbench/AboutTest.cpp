@@ -103,6 +103,26 @@ TEST_F(AboutBox, ShowsTheVersionsAndTheSettingsKeysContactValues)
     }
 }
 
+TEST_F(AboutBox, EachCaptionIsShownWholeBesideItsValue)
+{
+    auto window = Start(kContactLines);
+    Run(*window, [](TfAbout& box) {
+        const struct { QLabel* caption; QLabel* value; } rows[] = {
+            {box.Label2, box.Label5}, {box.Label3, box.Label6}, {box.Label4, box.Label7}, {box.Label9, box.Label10}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(FromQ(row.caption->text()));
+            EXPECT_GE(row.caption->width(), row.caption->sizeHint().width());
+            EXPECT_GE(row.value->width(), row.value->sizeHint().width());
+            EXPECT_LT(row.caption->geometry().right(), row.value->geometry().left());
+            EXPECT_EQ(row.caption->y(), row.value->y());
+            EXPECT_LE(row.value->geometry().right(), box.width());
+        }
+        // The values stand in one column.
+        EXPECT_EQ(box.Label5->x(), box.Label6->x());
+        EXPECT_EQ(box.Label5->x(), box.Label10->x());
+    });
+}
+
 TEST_F(AboutBox, LinksOpenTheirTextAndCloseTheBoxOtherLabelsDoNothing)
 {
     auto window = Start(kContactLines);

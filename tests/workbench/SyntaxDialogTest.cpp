@@ -290,6 +290,38 @@ TEST_F(SyntaxDialog, TheSizeBoxTakesDigitsAndAppliesTypedSizesOnlyOnOk)
     EXPECT_EQ(GutterFontSize(window->SynEdit), 14);
 }
 
+// Whether a label shows its whole text: as large as its text needs, inside its window, and
+// covered by none of the window's other controls.
+void ExpectShownWhole(const QWidget* window, const QLabel* label)
+{
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QRect place(label->mapTo(window, QPoint(0, 0)), label->size());
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    EXPECT_TRUE(window->rect().contains(place)) << place.right() << " " << place.bottom();
+    for (const QWidget* other : window->findChildren<QWidget*>()) {
+        if (other == label || !other->isVisible() || other->isAncestorOf(label) || label->isAncestorOf(other)) continue;
+        const QRect there(other->mapTo(window, QPoint(0, 0)), other->size());
+        EXPECT_FALSE(there.intersects(place)) << other->objectName().toStdString();
+    }
+}
+
+TEST_F(SyntaxDialog, EveryLabelShowsItsWholeTextAtEverySize)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    Run(*window, [](TDlgHighlight& d) {
+        for (QAbstractButton* button : {d.Bold7, d.Italic7, d.Bold2, d.Italic2, d.Bold6})
+            if (!button->isChecked()) button->click();
+        for (int entry : {0, 4, 6, 8}) {
+            ChooseEntry(d.FontSizeBox, entry);
+            SCOPED_TRACE(d.FontSizeBox->Text());
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                if (label->isVisible()) ExpectShownWhole(&d, label);
+        }
+        return static_cast<int>(mrCancel);
+    });
+}
+
 // A syntax file may hold any size, any colour and any font name; the dialog shows each and OK
 // keeps it.
 TEST_F(SyntaxDialog, ValuesTheBoxesDoNotListAreShownAndKept)
