@@ -1,6 +1,8 @@
 // Running the installation's programs: argument splitting, working folder, waiting, errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -124,6 +126,24 @@ TEST_F(ProcessTest, FailedStartsGiveTheSystemsErrorNumber)
         if (!c.contents.empty()) WriteFile(folder + "/" + c.name, c.contents, c.mode);
         EXPECT_EQ(RunHiddenAndWait(FolderText(folder), c.name, "-g 3"), c.error) << c.what;
     }
+}
+
+TEST_F(ProcessTest, TheOutcomeTellsTheSignalAndKeepsWhatWasPrinted)
+{
+    // More than a pipe holds: the program must still run to its end while it is waited for.
+    WriteFile(Install + "/comp.exe",
+              "#!/bin/sh\necho first >&2\nhead -c 300000 /dev/zero | tr '\\0' x\nkill -TERM $$\n", 0755);
+    const ProcessOutcome outcome = RunHidden(InstallText(), "comp.exe", "");
+    EXPECT_EQ(outcome.StartError, 0);
+    EXPECT_EQ(outcome.Signal, SIGTERM);
+    EXPECT_EQ(outcome.Output.size(), kOutputKept);
+    EXPECT_EQ(outcome.Output.substr(0, 7), "first\nx");
+    EXPECT_EQ(SignalText(SIGTERM), "15 (Terminated)");
+
+    WriteFile(Install + "/comp.exe", "#!/bin/sh\nexit 4\n", 0755);
+    const ProcessOutcome quiet = RunHidden(InstallText(), "comp.exe", "");
+    EXPECT_EQ(quiet.Signal, 0);
+    EXPECT_EQ(quiet.Output, "");
 }
 
 TEST_F(ProcessTest, WindowsProgramRunsThroughWineFromThePath)
