@@ -30,11 +30,17 @@ std::string PrintedText(const std::string& output)
     return text;
 }
 
-// The failure message's tail with what the program printed ("" when it printed nothing).
+// The failure message's tail with what the program printed ("" when it printed nothing); a box
+// shows the first lines only, the message pane holds all of it.
 std::string PrintedPart(const std::string& output)
 {
-    const std::string printed = PrintedText(output);
-    return printed.empty() ? std::string() : "\r\n" + std::string(texts::ProgramPrinted) + printed;
+    constexpr size_t kLinesShown = 20;
+    const std::vector<std::string> lines = SplitTextLines(PrintedText(output));
+    if (lines.empty()) return std::string();
+    std::string part = "\r\n" + std::string(texts::ProgramPrinted);
+    for (size_t i = 0; i < lines.size() && i < kLinesShown; ++i) part += (i ? "\r\n" : "") + lines[i];
+    if (lines.size() > kLinesShown) part += "\r\n...";
+    return part;
 }
 
 }  // namespace

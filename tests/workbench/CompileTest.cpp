@@ -255,6 +255,17 @@ TEST_F(CompileTest, WhatTheCompilerPrintsIsShownWhenItLeavesNoResult)
     ExpectWorkFilesGone();
 }
 
+TEST_F(CompileTest, ALongPrintoutIsShortenedInTheBoxAndWholeInThePane)
+{
+    fixture.Install.WriteFile("comp.exe", "#!/bin/sh\nfor i in $(seq 1 30); do echo \"line $i\"; done\n", true);
+    window->Compile1Click();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(Contains(BoxTexts()[0], "line 20\r\n...")) << BoxTexts()[0];
+    EXPECT_FALSE(Contains(BoxTexts()[0], "line 21"));
+    EXPECT_EQ(window->Memo1->blockCount(), 30);
+    EXPECT_TRUE(Contains(FromQ(window->Memo1->toPlainText()), "line 30"));
+}
+
 TEST_F(CompileTest, PrintedNoiseOfASuccessfulCompileIsNotShown)
 {
     fixture.Install.WriteFile("comp.exe",
