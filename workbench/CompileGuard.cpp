@@ -36,9 +36,10 @@ bool CompileGuard::CollidesWithWorkFiles() const
     return false;
 }
 
+// An empty folder text is the working folder, which exists.
 bool CompileGuard::ResultsFolderMissing() const
 {
-    return !DirectoryExists(SourceDir);
+    return !SourceDir.empty() && !DirectoryExists(SourceDir);
 }
 
 }  // namespace ulmar
