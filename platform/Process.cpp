@@ -159,7 +159,8 @@ int WaitUntilEnded(pid_t pid)
 }
 
 // The program's output goes to an unnamed temporary file, not a pipe: the wait blocks, so a pipe
-// that fills up would stop the program for good.
+// that fills up would stop the program for good (and wine's server, which outlives the program,
+// holds on to the output it inherited).
 class OutputFile {
 public:
     OutputFile() : File(std::tmpfile()) {}
