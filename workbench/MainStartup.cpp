@@ -27,6 +27,19 @@
 
 namespace ulmar {
 
+namespace {
+
+// On 64-bit Windows a 32-bit installer's settings live under WOW6432Node: an export of that key
+// serves as the settings key when the plain one is absent, and nothing has to be created then.
+std::string ChooseSettingsKey(TRegistry& registry)
+{
+    if (!registry.KeyExists(texts::RegistryKey) && registry.KeyExists(texts::RegistryKeyWow6432))
+        return texts::RegistryKeyWow6432;
+    return texts::RegistryKey;
+}
+
+}  // namespace
+
 TMain::TMain(QWidget* owner) : QMainWindow(owner)
 {
     ulmar::Main = this;
@@ -45,6 +58,7 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
 
     Registry = std::make_unique<TRegistry>();
     Registry->RootKey = HKEY_LOCAL_MACHINE;
+    RegistryKey = ChooseSettingsKey(*Registry);
     Registry->OpenKey(RegistryKey, true);
     ReadSettingsKey();
     AddHelpMenuItem(HelpFile());

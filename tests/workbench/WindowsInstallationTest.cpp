@@ -1,0 +1,95 @@
+// A Windows installation dropped in as it is: the settings exported by regedit from wherever the
+// installer put them, names in whatever case the installer or the medium left them, wine's drives.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "Workbench.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+
+namespace ulmar {
+namespace {
+
+using test::ReadFile;
+using test::WorkbenchFixture;
+
+const char kPlainKey[] = "SOFTWARE\\Kelmora\\Compiler";
+const char kWowKey[] = "SOFTWARE\\WOW6432Node\\Kelmora\\Compiler";
+
+// regedit's version 5 export: UTF-16LE with its byte-order mark.
+std::string Utf16Export(const std::string& latin1)
+{
+    const QString text = QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+    std::string bytes = "\xFF\xFE";
+    for (const QChar c : text) {
+        bytes.push_back(static_cast<char>(c.unicode() & 0xFF));
+        bytes.push_back(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// An export of the settings key at `key` with the fixture's settings and compiler keys.
+std::string SettingsExport(const WorkbenchFixture& fixture, const std::string& key,
+                           const std::vector<std::string>& compilers)
+{
+    const std::string root = "[HKEY_LOCAL_MACHINE\\" + key;
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + root + "]\r\n";
+    for (const std::string& line : fixture.Install.DefaultSettings(compilers.front())) text += line + "\r\n";
+    text += "\r\n";
+    for (const std::string& name : compilers)
+        text += root + "\\" + name + "]\r\n" + WorkbenchFixture::DefaultCompilerKey() + "\r\n";
+    return text;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+QAction* CompilerItem(TMain& window, const std::string& name)
+{
+    for (QAction* item : window.CompilerItems())
+        if (FromQ(item->text()) == name) return item;
+    return nullptr;
+}
+
+TEST(SettingsExport, IsReadFromWhereTheInstallerPutItAndNotRewrittenAtStartUp)
+{
+    struct Case { const char* key; bool utf16; };
+    const Case cases[] = {{kWowKey, true}, {kWowKey, false}, {kPlainKey, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.utf16 ? " UTF-16" : " 8-bit"));
+        WorkbenchFixture fixture;
+        const std::string text = SettingsExport(fixture, c.key, {"Test", "Other"});
+        const std::string bytes = c.utf16 ? Utf16Export(text) : text;
+        WriteBytes(fixture.Install.RegistryPath(), bytes);
+
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(window.CompilerName, "Test");
+        EXPECT_EQ(window.InstallDir, fixture.Install.FolderText());
+        EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+        EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), bytes) << "the export was rewritten at start-up";
+
+        // A choice the user makes is stored in the key the settings came from.
+        QAction* other = CompilerItem(window, "Other");
+        ASSERT_NE(other, nullptr);
+        other->trigger();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(c.key, false));
+        EXPECT_EQ(registry.ReadString("Compiler"), "Other");
+        registry.CloseKey();
+        if (std::string(c.key) == kWowKey) {
+            EXPECT_FALSE(registry.KeyExists(kPlainKey));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ulmar
