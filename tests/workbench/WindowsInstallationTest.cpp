@@ -91,5 +91,53 @@ TEST(SettingsExport, IsReadFromWhereTheInstallerPutItAndNotRewrittenAtStartUp)
     }
 }
 
+std::vector<std::string> HelpCaptions(TMain& window)
+{
+    std::vector<std::string> captions;
+    for (QAction* item : window.Help1->actions())
+        if (!item->isSeparator() && item != window.About1) captions.push_back(FromQ(item->text()));
+    return captions;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// regedit writes a value of the expandable text type as hex(2): UTF-16LE in a version 5 export,
+// 8-bit text in a REGEDIT4 one, each with its terminating NUL.
+TEST(SettingsExport, ExpandableTextValuesReadAsText)
+{
+    struct Case { const char* header; const char* helpFile; };
+    const Case cases[] = {
+        {"Windows Registry Editor Version 5.00",
+         "hex(2):75,00,63,00,6f,00,6d,00,70,00,2e,00,68,00,6c,00,\
+  70,00,00,00"},
+        {"REGEDIT4", "hex(2):75,63,6f,6d,70,2e,68,6c,70,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        WorkbenchFixture fixture;
+        std::string text = SettingsExport(fixture, kPlainKey, {"Test", "Other"});
+        text = Replaced(text, "Windows Registry Editor Version 5.00", c.header);
+        text = Replaced(text, "\"HelpFile\"=\"\"", std::string("\"HelpFile\"=") + c.helpFile);
+        WriteBytes(fixture.Install.RegistryPath(), text);
+
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(CompilerHelpFile, "ucomp.hlp");
+        EXPECT_EQ(HelpCaptions(window), std::vector<std::string>{"ucomp"});
+        EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+
+        // The file rewritten by a choice of the user still holds the same text.
+        CompilerItem(window, "Other")->trigger();
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(std::string(kPlainKey) + "\\Test", false));
+        EXPECT_EQ(registry.ReadString("HelpFile"), "ucomp.hlp");
+    }
+}
+
 }  // namespace
 }  // namespace ulmar
