@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +26,48 @@ std::string WineDriveC()
     return std::string(home ? home : "") + "/.wine/drive_c";
 }
 
+bool EntryExists(const std::string& pathText)
+{
+    struct stat info {};
+    return lstat(NativePath(pathText).c_str(), &info) == 0;
+}
+
+// The entry of the folder whose name equals `name` without regard to case (the first in byte
+// order when several do), or `name` itself when none does.
+std::string MatchedName(const std::string& folderText, const std::string& name)
+{
+    std::string folder = folderText;
+    if (folder.empty()) folder = ".";
+    else if (folder.back() == ':') folder += '\\';  // the drive's root
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    std::string best;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), error)) {
+        const std::string found = entry.path().filename().string();
+        if (QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size())).compare(wanted, Qt::CaseInsensitive) == 0 &&
+            (best.empty() || found < best))
+            best = found;
+    }
+    return best.empty() ? name : best;
+}
+
 }  // namespace
+
+std::string MatchCase(const std::string& pathText)
+{
+    size_t start = IsDrivePrefix(pathText) ? 2 : 0;
+    std::string result = pathText.substr(0, start);
+    for (;;) {
+        size_t end = pathText.find('\\', start);
+        if (end == std::string::npos) end = pathText.size();
+        const std::string name = pathText.substr(start, end - start);
+        const bool plain = name.empty() || name == "." || name == "..";
+        result += plain || EntryExists(result + name) ? name : MatchedName(result, name);
+        if (end == pathText.size()) return result;
+        result += '\\';
+        start = end + 1;
+    }
+}
 
 std::string FileNamePart(const std::string& path)
 {

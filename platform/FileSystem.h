@@ -25,6 +25,12 @@ std::string PathText(const std::string& nativePath);
 // The text form of an absolute folder, ending in a backslash.
 std::string FolderText(const std::string& nativeFolder);
 
+// The path with each name that does not exist as written replaced by the folder's entry whose name
+// matches it without regard to case, folder by folder, as Windows finds names; a name that matches
+// nothing stays as written (a file yet to be made). For the installation's names only: a name the
+// user chose is meant exactly as written.
+std::string MatchCase(const std::string& pathText);
+
 bool FileExists(const std::string& pathText);
 bool DeleteFile(const std::string& pathText);
 // Moves a file, replacing the target; false when it cannot.

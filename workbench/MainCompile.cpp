@@ -41,14 +41,14 @@ void TMain::Compile1Click()
     ClearCompiledData();
     Compiled = false;
     Memo1->clear();
-    SaveTextFile(InstallDir + texts::CompileBas, SourceLines());
+    SaveTextFile(InstallFile(texts::CompileBas), SourceLines());
     for (const char* work : {texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallDir + work);
+        DeleteFile(InstallFile(work));
     RunCompiler(CompilerParameters);
     const bool failed = ReadErrorReport();
-    if (!failed && FileExists(InstallDir + texts::CompileCmp)) TakeCompileResults();
+    if (!failed && FileExists(InstallFile(texts::CompileCmp))) TakeCompileResults();
     for (const char* work : {texts::CompileBas, texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallDir + work);
+        DeleteFile(InstallFile(work));
     EnableControls(true);
 }
 
@@ -62,7 +62,7 @@ bool TMain::SourceCollidesWithWorkFiles() const
 // Loads error.err into the message pane; true when it names a failing line.
 bool TMain::ReadErrorReport()
 {
-    const std::string report = InstallDir + texts::ErrorErr;
+    const std::string report = InstallFile(texts::ErrorErr);
     if (!FileExists(report)) return false;
     const std::vector<std::string> lines = LoadTextFile(report);
     SetMemoLines(lines);
@@ -84,11 +84,11 @@ void TMain::TakeCompileResults()
     Compiled = true;
     ReplaceResultFile(texts::CompileCmp, stem + ".cmp");
     ReplaceResultFile(texts::CompileInc, stem + ".inc");
-    if (FileExists(InstallDir + texts::DebugTxt)) LoadDebugInfo(InstallDir + texts::DebugTxt);
+    if (FileExists(InstallFile(texts::DebugTxt))) LoadDebugInfo(InstallFile(texts::DebugTxt));
     { TKelParseCompiled reader(NativePath(stem + ".cmp"), CompiledImage); }
     Memo1->appendPlainText(ToQ(texts::CompileSucceeded));
     MessageDlg(texts::CompileSucceeded, TMsgDlgType::mtInformation, mbOK);
-    if (FileExists(InstallDir + texts::Bin2HexExe) && RunBin2Hex(texts::Bin2HexParameters))
+    if (FileExists(InstallFile(texts::Bin2HexExe)) && RunBin2Hex(texts::Bin2HexParameters))
         ReplaceResultFile(texts::CompileHex, stem + ".hex");
 }
 
@@ -97,7 +97,7 @@ void TMain::TakeCompileResults()
 void TMain::ReplaceResultFile(const char* workFile, const std::string& target)
 {
     if (FileExists(target)) DeleteFile(target);
-    const std::string work = InstallDir + workFile;
+    const std::string work = InstallFile(workFile);
     if (std::string(workFile) == texts::CompileCmp) CopyFile(work, target);
     else RenameFile(work, target);
 }
@@ -105,7 +105,7 @@ void TMain::ReplaceResultFile(const char* workFile, const std::string& target)
 bool TMain::RunCompiler(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    const int error = RunHiddenAndWait(InstallDir, texts::CompilerExe, parameters);
+    const int error = RunHiddenAndWait(InstallFile(""), InstallFile(texts::CompilerExe), parameters);
     if (error == 0) return true;
     MessageDlg(texts::CompileFailedToStart + IntToStr(error), TMsgDlgType::mtWarning, mbOK);
     return false;
@@ -114,7 +114,7 @@ bool TMain::RunCompiler(const std::string& parameters)
 bool TMain::RunBin2Hex(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    return RunHiddenAndWait(InstallDir, texts::Bin2HexExe, parameters) == 0;
+    return RunHiddenAndWait(InstallFile(""), InstallFile(texts::Bin2HexExe), parameters) == 0;
 }
 
 void TMain::ClearCompiledData()

@@ -88,7 +88,7 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     FlashButton = ToolButton1;
 
     LoadCompilerSettings();
-    LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
+    LoadSymbols(InstallFile(texts::ConfigFolder + SymbolsFileName));
     setVisible(true);
     OpenCommandLineFile();
 
@@ -155,7 +155,7 @@ void TMain::SetUpToolBar()
     SetImageIndex(ToolButton14, 10);
     SetImageIndex(ToolButton10, -1);
     ToolButton10->setEnabled(false);
-    const bool compilerPresent = FileExists(InstallDir + texts::CompilerExe);
+    const bool compilerPresent = FileExists(InstallFile(texts::CompilerExe));
     ToolButton6->setEnabled(compilerPresent);
     ToolButton6->setText(texts::CompileButton);
     Compile1->setEnabled(compilerPresent);

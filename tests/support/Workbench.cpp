@@ -40,9 +40,9 @@ std::string WorkbenchFixture::DefaultCompilerKey()
            "\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"-x\"\r\n";
 }
 
-void WorkbenchFixture::InstallCompiler()
+void WorkbenchFixture::InstallCompiler(const std::string& name)
 {
-    Install.WriteFile("comp.exe",
+    Install.WriteFile(name,
                       "#!/bin/sh\n"
                       "printf '%s|' \"$@\" > args.txt\n"
                       "pwd > cwd.txt\n"
@@ -52,9 +52,9 @@ void WorkbenchFixture::InstallCompiler()
                       true);
 }
 
-void WorkbenchFixture::InstallConverter()
+void WorkbenchFixture::InstallConverter(const std::string& name)
 {
-    Install.WriteFile("Bin2Hex.exe",
+    Install.WriteFile(name,
                       "#!/bin/sh\n"
                       "printf '%s|' \"$@\" > bin2hex-args.txt\n"
                       "[ -f compile.cmp ] && cp compile.cmp compile.hex\n"

@@ -2,9 +2,11 @@
 // installer put them, names in whatever case the installer or the medium left them, wine's drives.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "Workbench.h"
+#include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
@@ -13,6 +15,7 @@
 namespace ulmar {
 namespace {
 
+using test::Exists;
 using test::ReadFile;
 using test::WorkbenchFixture;
 
@@ -137,6 +140,46 @@ TEST(SettingsExport, ExpandableTextValuesReadAsText)
         ASSERT_TRUE(registry.OpenKey(std::string(kPlainKey) + "\\Test", false));
         EXPECT_EQ(registry.ReadString("HelpFile"), "ucomp.hlp");
     }
+}
+
+// Installers and FAT media leave names in upper or mixed case; Windows finds them whatever the
+// case the settings and the fixed names use.
+TEST(InstallationNames, MatchWithoutRegardToCaseFolderByFolder)
+{
+    WorkbenchFixture fixture(Replaced(WorkbenchFixture::DefaultCompilerKey(), "symbols.txt", "sym.txt"));
+    const std::string folder = fixture.Install.Folder();
+    QDir(QString::fromStdString(folder + "config")).removeRecursively();
+    fixture.Install.WriteFile("Config/SYM.TXT", "4.10\r\n100 1 0 Pressure [Main.Input] reading\r\n");
+    fixture.Install.WriteFile("Config/TEMPLATES.TXT", "Loop For i = 1 To 10\\nNext i\r\n");
+    fixture.InstallCompiler("COMP.EXE");
+    fixture.InstallConverter("BIN2HEX.EXE");
+    const std::string source = fixture.Install.WriteFile("src/pump.bas", "Dim a\r\n");
+    SetCommandLine({source});
+    auto window = fixture.Start();
+
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_TRUE(window->ToolButton6->isEnabled());
+    EXPECT_EQ(window->CompilerVersion, "2.1.0.7");
+    EXPECT_EQ(window->SymbolsVersion, "4.10");
+    EXPECT_EQ(CompilerParameters, "-S config\\sym.txt  -g 3 -x");
+    EXPECT_EQ(window->PopupMenuTemplates->actions().size(), 1);
+
+    // The compiler's work files, in whatever case it writes them.
+    fixture.Behave("compile.cmp", "100: 1,2\r\n");
+    fixture.Behave("COMPILE.INC", "inc\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+    EXPECT_EQ(ReadFile(folder + "args.txt"), "-S|config\\sym.txt|-g|3|-x|");
+    EXPECT_EQ(ReadFile(folder + "src/pump.inc"), "inc\r\n");
+    EXPECT_EQ(ReadFile(folder + "src/pump.hex"), "100: 1,2\r\n");
+    EXPECT_FALSE(Exists(folder + "COMPILE.INC"));
+
+    fixture.Boxes.Clear();
+    QFile::remove(QString::fromStdString(folder + "behave/COMPILE.INC"));
+    fixture.Behave("ERROR.ERR", "pump.bas: Error 1 undefined\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Error compiling code.\r\nCompilation failed at line 1"});
+    for (const char* work : {"compile.bas", "compile.cmp", "ERROR.ERR"}) EXPECT_FALSE(Exists(folder + work)) << work;
 }
 
 }  // namespace
