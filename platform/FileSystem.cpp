@@ -19,11 +19,29 @@ bool IsDrivePrefix(const std::string& path)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string WineDriveC()
+std::string WinePrefix()
 {
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return std::string(prefix) + "/drive_c";
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
     const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.wine/drive_c";
+    return std::string(home ? home : "") + "/.wine";
+}
+
+// The folder a drive letter stands for, without a trailing slash ("" for the root): where the
+// wine prefix's drive link (dosdevices/d: and so on) points; without one, wine's defaults: Z: the
+// root, any other letter drive_c.
+std::string DriveRoot(char drive)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = WinePrefix();
+    const char letter = static_cast<char>(drive | 0x20);
+    const fs::path link = fs::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
+    std::error_code error;
+    fs::path target = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : fs::path();
+    if (error || target.empty()) return letter == 'z' ? "" : prefix + "/drive_c";
+    if (target.is_relative()) target = link.parent_path() / target;
+    std::string root = target.lexically_normal().string();
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root;
 }
 
 bool EntryExists(const std::string& pathText)
@@ -94,8 +112,7 @@ std::string NativePath(const std::string& pathText)
     std::string path = pathText;
     std::string root;
     if (IsDrivePrefix(path)) {
-        const char drive = static_cast<char>(path[0] & ~0x20);
-        root = drive == 'Z' ? "" : WineDriveC();
+        root = DriveRoot(path[0]);
         path = path.substr(2);
     }
     for (char& c : path)

@@ -182,5 +182,58 @@ TEST(InstallationNames, MatchWithoutRegardToCaseFolderByFolder)
     for (const char* work : {"compile.bas", "compile.cmp", "ERROR.ERR"}) EXPECT_FALSE(Exists(folder + work)) << work;
 }
 
+// Sets WINEPREFIX for the life of the object.
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(const std::string& prefix) : Old(qgetenv("WINEPREFIX"))
+    {
+        qputenv("WINEPREFIX", prefix.c_str());
+    }
+    ~ScopedWinePrefix()
+    {
+        if (Old.isEmpty()) qunsetenv("WINEPREFIX");
+        else qputenv("WINEPREFIX", Old);
+    }
+
+private:
+    QByteArray Old;
+};
+
+// A drive letter means what the wine prefix's drive links say; only a prefix without them falls
+// back to drive_c (and Z: to the root).
+TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
+{
+    struct Case { const char* drive; std::vector<std::pair<std::string, std::string>> links; };
+    const Case cases[] = {
+        {"D:", {{"dosdevices/d:", "<install>"}, {"dosdevices/c:", "../drive_c"}}},
+        {"c:", {{"dosdevices/c:", "<install>"}}},
+        {"C:", {{"dosdevices/c:", "../elsewhere"}, {"elsewhere", "<install>"}}},
+        {"C:", {{"drive_c", "<install>"}}},  // no drive links at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " " + c.links.front().first);
+        WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        const std::string install = fixture.Install.Folder();
+        const std::string prefix = install + "prefix/";
+        QDir().mkpath(QString::fromStdString(prefix + "dosdevices"));
+        for (const auto& [link, target] : c.links) {
+            const std::string to = target == "<install>" ? install : target;
+            ASSERT_TRUE(QFile::link(QString::fromStdString(to), QString::fromStdString(prefix + link))) << link;
+        }
+        ScopedWinePrefix wine(prefix);
+        const std::string folder = std::string(c.drive) + "\\\\";
+        fixture.Install.WriteSettings({"\"Install\"=\"" + folder + "\"", "\"path\"=\"" + folder + "\"",
+                                       "\"Show Device Info\"=dword:00000000", "\"Compiler\"=\"Test\""},
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                          WorkbenchFixture::DefaultCompilerKey());
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_TRUE(window.ToolButton6->isEnabled());
+        EXPECT_EQ(window.CompilerVersion, "2.1.0.7");
+        EXPECT_EQ(window.SymbolsVersion, "1.0");
+    }
+}
+
 }  // namespace
 }  // namespace ulmar
