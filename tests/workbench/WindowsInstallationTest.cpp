@@ -7,6 +7,7 @@
 
 #include "Workbench.h"
 #include "platform/Application.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
@@ -233,6 +234,78 @@ TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
         EXPECT_EQ(window.CompilerVersion, "2.1.0.7");
         EXPECT_EQ(window.SymbolsVersion, "1.0");
     }
+}
+
+// Puts a folder of stand-in programs first on the PATH (or makes it the whole PATH) for the life of
+// the object.
+class ScopedPath {
+public:
+    ScopedPath(const std::string& folder, bool alone) : Old(qgetenv("PATH"))
+    {
+        qputenv("PATH", alone ? QByteArray(folder.c_str()) : QByteArray(folder.c_str()) + ":" + Old);
+    }
+    ~ScopedPath() { qputenv("PATH", Old); }
+
+private:
+    QByteArray Old;
+};
+
+class HelpViewerTest : public ::testing::Test {
+protected:
+    // The main help file named by a native path; the file itself in the installation folder, in
+    // the case the installer left it.
+    std::unique_ptr<TMain> Start()
+    {
+        fixture.Install.WriteFile("MAIN.HLP", "help");
+        std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+        settings.push_back("\"helpFile\"=\"/opt/kelmora/help/Main.hlp\"");
+        fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                    WorkbenchFixture::DefaultCompilerKey());
+        auto window = std::make_unique<TMain>();
+        EXPECT_EQ(HelpCaptions(*window), std::vector<std::string>{"Main"});
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        return window;
+    }
+    QAction* HelpItem(TMain& window)
+    {
+        for (QAction* item : window.Help1->actions())
+            if (FromQ(item->text()) == "Main") return item;
+        return nullptr;
+    }
+
+    WorkbenchFixture fixture;
+};
+
+TEST_F(HelpViewerTest, UnderWineTheViewerGetsTheFileAlone)
+{
+    const std::string bin = fixture.Install.Folder() + "bin/";
+    const std::string record = fixture.Install.Folder() + "wine-args.txt";
+    fixture.Install.WriteFile("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".new\nmv " + record +
+                                              ".new " + record + "\n", true);
+    ScopedPath path(bin, false);
+    auto window = Start();
+    QAction* item = HelpItem(*window);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return Exists(record); }, 30000));
+    EXPECT_EQ(ReadFile(record), "winhlp32.exe\nZ:" + PathText(fixture.Install.Folder() + "MAIN.HLP") + "\n");
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+}
+
+TEST_F(HelpViewerTest, WithoutWineTheUserIsToldWhichFileCannotBeShown)
+{
+    const std::string bin = fixture.Install.Folder() + "bin";
+    QDir().mkpath(QString::fromStdString(bin));
+    ScopedPath path(bin, true);
+    auto window = Start();
+    QAction* item = HelpItem(*window);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    const MessageRecord& box = fixture.Boxes.Boxes()[0];
+    EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
+    EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN.HLP"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("wine"), std::string::npos) << box.Text;
 }
 
 }  // namespace
