@@ -19,12 +19,21 @@
 
 #include <string>
 
+#include "platform/runtime/SysUtils.h"
+
 class QSerialPort;
 class QTcpSocket;
 
 namespace ulmar {
 
 enum TDeviceLayer { dlWin32, dlWinsock };
+
+// Raised when the system refuses to open the chosen serial device; the message tells why
+// (permission denied, no such device, ...).
+class EPortRefused : public Exception {
+public:
+    using Exception::Exception;
+};
 enum TParity { pNone, pOdd, pEven };
 
 class MeterPort : public QObject {
