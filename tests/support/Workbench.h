@@ -41,6 +41,10 @@ private:
     std::vector<std::string> DialogAnswers;
 };
 
+// The very first start (no settings file yet) with the sample installation in `sampleFolder`:
+// the settings are seeded and the main window opens on the sample without a message.
+void ExpectFirstStartOnTheSample(const std::string& sampleFolder);
+
 std::string ReadFile(const std::string& nativePath);
 bool Exists(const std::string& nativePath);
 
