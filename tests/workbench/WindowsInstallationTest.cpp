@@ -72,11 +72,14 @@ TEST(SettingsExport, IsReadFromWhereTheInstallerPutItAndNotRewrittenAtStartUp)
         const std::string text = SettingsExport(fixture, c.key, {"Test", "Other"});
         const std::string bytes = c.utf16 ? Utf16Export(text) : text;
         WriteBytes(fixture.Install.RegistryPath(), bytes);
+        // A source in the folder the settings name already, opened from the command line.
+        SetCommandLine({fixture.Install.WriteFile("pump.bas", "Dim a\r\n")});
 
         TMain window;
         EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
         EXPECT_EQ(window.CompilerName, "Test");
         EXPECT_EQ(window.InstallDir, fixture.Install.FolderText());
+        EXPECT_EQ(window.SourceFileName, "pump.bas");
         EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
         EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), bytes) << "the export was rewritten at start-up";
 
