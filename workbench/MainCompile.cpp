@@ -80,7 +80,8 @@ bool TMain::ReadErrorReport()
 
 void TMain::TakeCompileResults()
 {
-    const std::string stem = SourceDir + SourceBaseName;
+    // The folder may come from the settings, written in another case than on disk.
+    const std::string stem = MatchCase(SourceDir) + SourceBaseName;
     Compiled = true;
     ReplaceResultFile(texts::CompileCmp, stem + ".cmp");
     ReplaceResultFile(texts::CompileInc, stem + ".inc");

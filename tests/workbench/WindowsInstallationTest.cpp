@@ -186,6 +186,26 @@ TEST(InstallationNames, MatchWithoutRegardToCaseFolderByFolder)
     for (const char* work : {"compile.bas", "compile.cmp", "ERROR.ERR"}) EXPECT_FALSE(Exists(folder + work)) << work;
 }
 
+// The results of a new source go to the settings' "path", whatever the case it names the folder in.
+TEST(InstallationNames, TheSettingsFolderForResultsMatchesWithoutRegardToCase)
+{
+    WorkbenchFixture fixture;
+    fixture.InstallCompiler();
+    fixture.Install.WriteFile("work/.keep", "");
+    std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+    std::string work;
+    for (char c : fixture.Install.FolderText() + "WORK\\") work += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    settings[1] = "\"path\"=\"" + work + "\"";
+    fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                WorkbenchFixture::DefaultCompilerKey());
+    SetCommandLine({});
+    TMain window;
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    window.Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+    EXPECT_EQ(ReadFile(fixture.Install.Folder() + "work/new.cmp"), "100: 1\r\n");
+}
+
 // Sets WINEPREFIX for the life of the object.
 class ScopedWinePrefix {
 public:
