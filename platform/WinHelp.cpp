@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -41,15 +43,18 @@ std::string WinHelp(const HelpRequest& request)
     }
     const std::string file = HelpFileOf(request);
     const std::string native = NativePath(file);
+    // Help files are Windows help files; only another kind of file that is there goes to the
+    // desktop's viewer. A missing one is wine's viewer's to report.
     const bool windowsHelp = QString::fromStdString(native).endsWith(QLatin1String(kHelpExtension), Qt::CaseInsensitive);
-    if (!windowsHelp) {
+    if (!windowsHelp && FileExists(file)) {
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(native)))) return "";
         return kNoViewer;
     }
     const std::string wine = WineProgram();
     if (wine.empty()) return kNeedsWine;
     // Wine's own drive for the Linux root, so the viewer finds the file wherever it lies.
-    const std::string windowsPath = "Z:" + PathText(native);
+    std::error_code error;
+    const std::string windowsPath = "Z:" + PathText(std::filesystem::absolute(native, error).string());
     if (!QProcess::startDetached(ToQ(wine), {QStringLiteral("winhlp32.exe"), ToQ(windowsPath)})) return kWineFailed;
     return "";
 }
