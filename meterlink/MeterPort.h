@@ -27,6 +27,7 @@ class QTcpSocket;
 namespace ulmar {
 
 enum TDeviceLayer { dlWin32, dlWinsock };
+enum TParity { pNone, pOdd, pEven };
 
 // Raised when the system refuses to open the chosen serial device; the message tells why
 // (permission denied, no such device, ...).
@@ -34,7 +35,6 @@ class EPortRefused : public Exception {
 public:
     using Exception::Exception;
 };
-enum TParity { pNone, pOdd, pEven };
 
 class MeterPort : public QObject {
     Q_OBJECT
