@@ -231,13 +231,9 @@ bool IsTextType(uint32_t type) { return type == 1 || type == 2; }
 // `data` as a version 5 file holds it: UTF-16LE.
 std::string TextOfWideData(const std::string& data)
 {
-    std::string out;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        const char16_t u = CodeUnitAt(data, i);
-        if (u == 0) break;
-        out.push_back(AnsiChar(u));
-    }
-    return out;
+    size_t end = 0;
+    while (end + 1 < data.size() && CodeUnitAt(data, end) != 0) end += 2;
+    return Utf16LeToAnsi(data.substr(0, end), std::string());
 }
 
 // `data` as a REGEDIT4 file holds it: 8-bit text.
