@@ -4,27 +4,38 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/FileVersion.h"
 #include "platform/Registry.h"
 #include "workbench/MainTexts.h"
 
 namespace ulmar {
 
-const char* SampleInstallationFolder()
+namespace fs = std::filesystem;
+
+// Installed (or moved with its tree), the sample lies where the install put it relative to the
+// program; a program run from its build tree takes the one in the source tree.
+std::string SampleInstallationFolder()
 {
+    const fs::path program = ProgramFileName();
+    if (!program.empty()) {
+        const fs::path installed = (program.parent_path() / ULMAR_SAMPLE_FROM_PROGRAM).lexically_normal();
+        std::error_code error;
+        if (fs::is_regular_file(installed / "settings.reg", error)) return installed.string();
+    }
     return ULMAR_SOURCE_DIR "/resources/sample";
 }
 
 void SeedSettingsOnFirstStart()
 {
-    namespace fs = std::filesystem;
     const fs::path settings = RegistryFilePath();
-    const fs::path sample = fs::path(SampleInstallationFolder()) / "settings.reg";
+    const std::string folder = SampleInstallationFolder();
+    const fs::path sample = fs::path(folder) / "settings.reg";
     if (fs::exists(settings) || !fs::exists(sample)) return;
     if (settings.has_parent_path()) fs::create_directories(settings.parent_path());
     fs::copy_file(sample, settings);
     TRegistry registry;
     registry.OpenKey(texts::RegistryKey, false);
-    registry.WriteString(texts::ValueInstall, FolderText(SampleInstallationFolder()));
+    registry.WriteString(texts::ValueInstall, FolderText(folder));
     registry.CloseKey();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ulmar {
 
 // On the very first start there is no settings file yet: the workbench then starts on the sample
@@ -7,7 +9,8 @@ namespace ulmar {
 // settings file exists.
 void SeedSettingsOnFirstStart();
 
-// The sample installation's folder (native path).
-const char* SampleInstallationFolder();
+// The sample installation's folder (native path): beside the installed program, or in the source
+// tree for a program run from its build tree.
+std::string SampleInstallationFolder();
 
 }  // namespace ulmar

@@ -43,6 +43,8 @@ inline constexpr char TcpNoReply[] =
     "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
 inline constexpr char MeterNotFound[] = "Could not find meter on selected port.";
 inline constexpr char NoPortSelected[] = "No Com Port was selected.";
+// Between a message and the system's reason for it.
+inline constexpr char ReasonSeparator[] = "\r\n\r\n";
 
 // Link descriptions of a closed port.
 inline constexpr char PortClosedDescription[] = "Port Closed.";

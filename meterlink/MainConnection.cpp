@@ -110,8 +110,11 @@ void TMain::OpenPort()
         EnableControls(true);
         SetStatusText(1, ConnectionText);
         LinkBusy = false;
-    } catch (const std::exception&) {
-        MessageDlg(texts::NoPortSelected, TMsgDlgType::mtWarning, mbOK);
+    } catch (const std::exception& e) {
+        // A device the system refused (one the user may not open, say) is told with its reason.
+        const auto* refused = dynamic_cast<const EPortRefused*>(&e);
+        MessageDlg(texts::NoPortSelected + (refused ? texts::ReasonSeparator + refused->Message : std::string()),
+                   TMsgDlgType::mtWarning, mbOK);
         RollBackOpening();
     }
 }

@@ -86,7 +86,7 @@ void MeterPort::OpenSerial()
     if (!Serial->open(QIODevice::ReadWrite)) {
         FLastError = "Cannot open port " + FPortName + ": " + FromQ(Serial->errorString());
         Serial->clearError();
-        throw Exception(FLastError);
+        throw EPortRefused(FLastError);
     }
     ApplySerialSettings();
 }

@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "platform/runtime/SysUtils.h"
+
 class QSerialPort;
 class QTcpSocket;
 
@@ -26,6 +28,13 @@ namespace ulmar {
 
 enum TDeviceLayer { dlWin32, dlWinsock };
 enum TParity { pNone, pOdd, pEven };
+
+// Raised when the system refuses to open the chosen serial device; the message tells why
+// (permission denied, no such device, ...).
+class EPortRefused : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class MeterPort : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "platform/Application.h"
 
+#include <QIcon>
+
 #include "platform/Dialogs.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -34,6 +36,8 @@ std::string ParamStr(int index)
 UlmarApplication::UlmarApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InitUlmarResources();
+    // Every window of the program shows its icon (the desktop entry names the same picture).
+    setWindowIcon(QIcon(QStringLiteral(":/images/ulmar.png")));
     terminated = false;
 }
 

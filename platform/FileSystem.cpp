@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -17,14 +19,73 @@ bool IsDrivePrefix(const std::string& path)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string WineDriveC()
+std::string WinePrefix()
 {
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return std::string(prefix) + "/drive_c";
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
     const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.wine/drive_c";
+    return std::string(home ? home : "") + "/.wine";
+}
+
+// The folder a drive letter stands for, without a trailing slash ("" for the root): where the
+// wine prefix's drive link (dosdevices/d: and so on) points; without one, wine's defaults: Z: the
+// root, any other letter drive_c.
+std::string DriveRoot(char drive)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = WinePrefix();
+    const char letter = static_cast<char>(drive | 0x20);
+    const fs::path link = fs::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
+    std::error_code error;
+    fs::path target = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : fs::path();
+    if (error || target.empty()) return letter == 'z' ? "" : prefix + "/drive_c";
+    if (target.is_relative()) target = link.parent_path() / target;
+    std::string root = target.lexically_normal().string();
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root;
+}
+
+bool EntryExists(const std::string& pathText)
+{
+    struct stat info {};
+    return lstat(NativePath(pathText).c_str(), &info) == 0;
+}
+
+// The entry of the folder whose name equals `name` without regard to case (the first in byte
+// order when several do), or `name` itself when none does.
+std::string MatchedName(const std::string& folderText, const std::string& name)
+{
+    std::string folder = folderText;
+    if (folder.empty()) folder = ".";
+    else if (folder.back() == ':') folder += '\\';  // the drive's root
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    std::string best;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), error)) {
+        const std::string found = entry.path().filename().string();
+        if (QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size())).compare(wanted, Qt::CaseInsensitive) == 0 &&
+            (best.empty() || found < best))
+            best = found;
+    }
+    return best.empty() ? name : best;
 }
 
 }  // namespace
+
+std::string MatchCase(const std::string& pathText)
+{
+    size_t start = IsDrivePrefix(pathText) ? 2 : 0;
+    std::string result = pathText.substr(0, start);
+    for (;;) {
+        size_t end = pathText.find('\\', start);
+        if (end == std::string::npos) end = pathText.size();
+        const std::string name = pathText.substr(start, end - start);
+        const bool plain = name.empty() || name == "." || name == "..";
+        result += plain || EntryExists(result + name) ? name : MatchedName(result, name);
+        if (end == pathText.size()) return result;
+        result += '\\';
+        start = end + 1;
+    }
+}
 
 std::string FileNamePart(const std::string& path)
 {
@@ -51,8 +112,7 @@ std::string NativePath(const std::string& pathText)
     std::string path = pathText;
     std::string root;
     if (IsDrivePrefix(path)) {
-        const char drive = static_cast<char>(path[0] & ~0x20);
-        root = drive == 'Z' ? "" : WineDriveC();
+        root = DriveRoot(path[0]);
         path = path.substr(2);
     }
     for (char& c : path)

@@ -2,8 +2,9 @@
 // Paths in the system are texts in the Windows form: backslashes between the names, folder texts
 // ending in a backslash, formed by plain concatenation (folder + "config\" + name). They are mapped
 // to native paths only where a file is touched. A native absolute path "/a/b" is the text "\a\b";
-// a drive path "Z:\a" is the native "/a" (wine's mapping of the root), and another drive letter
-// "C:\a" is looked for under wine's drive_c.
+// a drive path "D:\a" is looked for where the wine prefix's drive link for D: points
+// ($WINEPREFIX or ~/.wine, dosdevices/d:); a prefix without that link gives wine's defaults:
+// "Z:\a" is the native "/a", and another drive letter is looked for under drive_c.
 
 #include <string>
 
@@ -24,6 +25,12 @@ std::string PathText(const std::string& nativePath);
 
 // The text form of an absolute folder, ending in a backslash.
 std::string FolderText(const std::string& nativeFolder);
+
+// The path with each name that does not exist as written replaced by the folder's entry whose name
+// matches it without regard to case, folder by folder, as Windows finds names; a name that matches
+// nothing stays as written (a file yet to be made). For the installation's names only: a name the
+// user chose is meant exactly as written.
+std::string MatchCase(const std::string& pathText);
 
 bool FileExists(const std::string& pathText);
 bool DeleteFile(const std::string& pathText);

@@ -46,6 +46,7 @@ struct RegValue {
     std::string text;                   // Kind::Text
     uint32_t number = 0;                // Kind::Integer
     std::vector<std::string> rawLines;  // Kind::Raw: the "hex..." data as written, line by line
+    bool rawText = false;               // Kind::Raw of a text type (hex(1), hex(2)): `text` holds it
 
     static RegValue Text(std::string t)
     {
@@ -188,6 +189,12 @@ char AnsiChar(char16_t u)
     return '?';
 }
 
+char16_t WideChar(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
+}
+
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -213,6 +220,41 @@ std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
         throw ERegistryException(InvalidFileMessage(fileName, CountLines(out),
                                                     "the UTF-16 text ends in half a character"));
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text values stored in hex form: REG_SZ (hex(1)) and REG_EXPAND_SZ (hex(2)). The registry object
+// reads both as text, up to the first NUL, without expanding anything.
+
+bool IsTextType(uint32_t type) { return type == 1 || type == 2; }
+
+// `data` as a version 5 file holds it: UTF-16LE.
+std::string TextOfWideData(const std::string& data)
+{
+    size_t end = 0;
+    while (end + 1 < data.size() && CodeUnitAt(data, end) != 0) end += 2;
+    return Utf16LeToAnsi(data.substr(0, end), std::string());
+}
+
+// `data` as a REGEDIT4 file holds it: 8-bit text.
+std::string TextOfNarrowData(const std::string& data)
+{
+    return data.substr(0, data.find('\0'));
+}
+
+// The "hex(N):" line a version 5 file holds for a text, with its terminating NUL.
+std::string WideHexLine(uint32_t type, const std::string& text)
+{
+    std::string line = "hex(" + std::to_string(type) + "):";
+    char digits[8];
+    bool first = true;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char16_t u = i < text.size() ? WideChar(text[i]) : 0;
+        std::snprintf(digits, sizeof digits, "%s%02x,%02x", first ? "" : ",", u & 0xFF, u >> 8);
+        line += digits;
+        first = false;
+    }
+    return line;
 }
 
 // The file's text as Windows-1252 bytes: UTF-16LE when it starts with that byte-order mark,
@@ -296,6 +338,7 @@ private:
         const std::string header = TrimRight(TakeRestOfLine());
         if (header != kHeaderV5 && header != kHeaderV4)
             Fail(std::string("the first line is not \"") + kHeaderV5 + "\" or \"" + kHeaderV4 + "\"");
+        narrowText_ = header == kHeaderV4;
         SkipLineEnd();
     }
 
@@ -395,13 +438,14 @@ private:
     }
 
     // "hex:" or "hex(N):" and comma-separated bytes, continued on the next line after a "\".
-    // Checked, then kept as written.
+    // Checked, then kept as written; a text type is also read as its text.
     RegValue ParseHex()
     {
         RegValue value;
         value.kind = RegValue::Kind::Raw;
         size_t lineStart = pos_;
-        ParseHexType();
+        const uint32_t type = ParseHexType();
+        std::string data;
         bool afterByte = false;
         for (;;) {
             SkipBlanks();
@@ -418,34 +462,49 @@ private:
                 ++pos_;
                 afterByte = false;
             } else {
-                ParseHexByte(afterByte);
+                data.push_back(ParseHexByte(afterByte));
                 afterByte = true;
             }
         }
         value.rawLines.push_back(TrimRight(text_.substr(lineStart, pos_ - lineStart)));
+        if (IsTextType(type)) TakeText(value, type, data);
         return value;
     }
 
-    void ParseHexType()
+    // The text of a text-type value. The file is always written as version 5, so a REGEDIT4
+    // value is kept in the UTF-16 form that reads back as the same text.
+    void TakeText(RegValue& value, uint32_t type, const std::string& data) const
+    {
+        value.rawText = true;
+        value.text = narrowText_ ? TextOfNarrowData(data) : TextOfWideData(data);
+        if (narrowText_) value.rawLines = {WideHexLine(type, value.text)};
+    }
+
+    // The type number of "hex(N):"; "hex:" is REG_BINARY (3).
+    uint32_t ParseHexType()
     {
         pos_ += 3;
+        uint32_t type = 3;
         if (!AtEnd() && Peek() == '(') {
             const size_t start = ++pos_;
             while (!AtEnd() && IsHexDigit(Peek())) ++pos_;
             if (pos_ == start || pos_ - start > 8 || AtEnd() || Peek() != ')')
                 Fail("invalid type in \"hex(N):\"");
+            type = static_cast<uint32_t>(std::stoul(text_.substr(start, pos_ - start), nullptr, 16));
             ++pos_;
         }
         if (AtEnd() || Peek() != ':') Fail("expected \":\" after \"hex\"");
         ++pos_;
+        return type;
     }
 
-    void ParseHexByte(bool afterByte)
+    char ParseHexByte(bool afterByte)
     {
         const size_t start = pos_;
         while (!AtEnd() && IsHexDigit(Peek()) && pos_ - start < 2) ++pos_;
         if (afterByte || pos_ == start || (!AtEnd() && IsHexDigit(Peek())))
             Fail("expected bytes of two hexadecimal digits separated by commas");
+        return static_cast<char>(std::stoul(text_.substr(start, pos_ - start), nullptr, 16));
     }
 
     const std::string& text_;
@@ -454,6 +513,7 @@ private:
     size_t pos_ = 0;
     int line_ = 1;
     RegKey* current_ = nullptr;
+    bool narrowText_ = false;  // REGEDIT4: texts in hex form are 8-bit, not UTF-16
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -771,7 +831,7 @@ std::string TRegistry::ReadString(const std::string& name)
 {
     const RegValue* value = FindValue(name);
     if (!value) return "";
-    if (value->kind != RegValue::Kind::Text) throw ERegistryException(InvalidDataType(name));
+    if (value->kind != RegValue::Kind::Text && !value->rawText) throw ERegistryException(InvalidDataType(name));
     return value->text;
 }
 

@@ -28,18 +28,18 @@ bool CompileGuard::CollidesWithWorkFiles() const
 {
     // Results named "compile" in the installation folder are the work files themselves; the name
     // is compared without regard to case, as the installation's Windows names are.
-    if (LowerAscii(BaseName) == texts::CompileStem && SameFile(SourceDir, InstallDir)) return true;
+    if (LowerAscii(BaseName) == texts::CompileStem && SameFile(MatchCase(SourceDir), MatchCase(InstallDir))) return true;
     if (SourceFile.empty()) return false;
     for (const char* work : {texts::CompileBas, texts::CompileCmp, texts::CompileInc, texts::CompileEe,
                              texts::CompileHex, texts::ErrorErr})
-        if (SameFile(SourceFile, InstallDir + work)) return true;
+        if (SameFile(SourceFile, MatchCase(InstallDir + work))) return true;
     return false;
 }
 
 // An empty folder text is the working folder, which exists.
 bool CompileGuard::ResultsFolderMissing() const
 {
-    return !SourceDir.empty() && !DirectoryExists(SourceDir);
+    return !SourceDir.empty() && !DirectoryExists(MatchCase(SourceDir));
 }
 
 }  // namespace ulmar

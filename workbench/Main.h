@@ -327,6 +327,9 @@ private:
     QWidget* PopupComponent = nullptr;
 
     // Loading steps (MainSettings.cpp).
+    // A file of the installation (a path relative to InstallDir), found whatever the case of its
+    // names on disk.
+    std::string InstallFile(const std::string& relative) const;
     void OpenCompilerKey();
     void ReadRegisterSettings();
     void ReadOptions();

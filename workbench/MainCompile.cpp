@@ -51,15 +51,15 @@ void TMain::Compile1Click()
     ClearCompiledData();
     Compiled = false;
     Memo1->clear();
-    SaveTextFile(InstallDir + texts::CompileBas, SourceLines());
+    SaveTextFile(InstallFile(texts::CompileBas), SourceLines());
     for (const char* work : {texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallDir + work);
+        DeleteFile(InstallFile(work));
     const ProcessOutcome compiler = RunCompiler(CompilerParameters);
     // A compiler that crashed may have left anything half written: none of it is used.
     if (compiler.Signal) ReportProgramEnded(texts::CompilerExe, compiler);
     else TakeCompilerOutput(compiler);
     for (const char* work : {texts::CompileBas, texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallDir + work);
+        DeleteFile(InstallFile(work));
     EnableControls(true);
 }
 
@@ -83,9 +83,9 @@ bool TMain::CompileMayStart()
 
 void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
 {
-    const bool reported = FileExists(InstallDir + texts::ErrorErr);
+    const bool reported = FileExists(InstallFile(texts::ErrorErr));
     const bool failed = ReadErrorReport();
-    if (!failed && FileExists(InstallDir + texts::CompileCmp)) {
+    if (!failed && FileExists(InstallFile(texts::CompileCmp))) {
         TakeCompileResults();
     } else if (!reported && compiler.StartError == 0 && !PrintedText(compiler.Output).empty()) {
         // Nothing to read: what comp.exe (or wine in its place) printed is all there is to tell.
@@ -107,7 +107,7 @@ void TMain::ReportProgramEnded(const char* program, const ProcessOutcome& outcom
 // Loads error.err into the message pane; true when it names a failing line.
 bool TMain::ReadErrorReport()
 {
-    const std::string report = InstallDir + texts::ErrorErr;
+    const std::string report = InstallFile(texts::ErrorErr);
     if (!FileExists(report)) return false;
     const std::vector<std::string> lines = LoadTextFile(report);
     SetMemoLines(lines);
@@ -127,8 +127,9 @@ bool TMain::ReadErrorReport()
 // one that crashes leaves the previous results next to the source untouched.
 void TMain::TakeCompileResults()
 {
-    const std::string stem = SourceDir + SourceBaseName;
-    const bool convert = FileExists(InstallDir + texts::Bin2HexExe);
+    // The folder may come from the settings, written in another case than on disk.
+    const std::string stem = MatchCase(SourceDir) + SourceBaseName;
+    const bool convert = FileExists(InstallFile(texts::Bin2HexExe));
     const ProcessOutcome converter = convert ? RunBin2Hex(texts::Bin2HexParameters) : ProcessOutcome{};
     if (converter.Signal) {
         ReportProgramEnded(texts::Bin2HexExe, converter);
@@ -141,7 +142,7 @@ void TMain::TakeCompileResults()
         return;
     }
     ReplaceResultFile(texts::CompileInc, stem + ".inc");
-    if (FileExists(InstallDir + texts::DebugTxt)) LoadDebugInfo(InstallDir + texts::DebugTxt);
+    if (FileExists(InstallFile(texts::DebugTxt))) LoadDebugInfo(InstallFile(texts::DebugTxt));
     { TKelParseCompiled reader(NativePath(stem + ".cmp"), CompiledImage); }
     Memo1->appendPlainText(ToQ(texts::CompileSucceeded));
     MessageDlg(texts::CompileSucceeded, TMsgDlgType::mtInformation, mbOK);
@@ -151,13 +152,13 @@ void TMain::TakeCompileResults()
 bool TMain::ReplaceResultFile(const char* workFile, const std::string& target)
 {
     if (FileExists(target)) DeleteFile(target);
-    return RenameFile(InstallDir + workFile, target);
+    return RenameFile(InstallFile(workFile), target);
 }
 
 ProcessOutcome TMain::RunCompiler(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    const ProcessOutcome outcome = RunHidden(InstallDir, texts::CompilerExe, parameters);
+    const ProcessOutcome outcome = RunHidden(InstallFile(""), InstallFile(texts::CompilerExe), parameters);
     if (outcome.StartError == 0) return outcome;
     std::string message = texts::CompileFailed + std::string(texts::CompileErrorNumber) + IntToStr(outcome.StartError);
     if (outcome.NeedsWine) message += "\r\n" + std::string(texts::CompilerExe) + texts::ProgramNeedsWine;
@@ -168,7 +169,7 @@ ProcessOutcome TMain::RunCompiler(const std::string& parameters)
 ProcessOutcome TMain::RunBin2Hex(const std::string& parameters)
 {
     HourglassCursor hourglass;
-    return RunHidden(InstallDir, texts::Bin2HexExe, parameters);
+    return RunHidden(InstallFile(""), InstallFile(texts::Bin2HexExe), parameters);
 }
 
 void TMain::ClearCompiledData()

@@ -18,11 +18,12 @@ namespace ulmar {
 
 namespace {
 
-// The file's name without its folder (after the last backslash or colon), less its last four
-// characters (the extension); "" when the name has four characters or fewer.
+// The file's name without its folder (after the last backslash, colon or, in a native path,
+// slash), less its last four characters (the extension); "" when the name has four characters
+// or fewer.
 std::string HelpCaption(const std::string& file)
 {
-    const std::string name = FileNamePart(file);
+    const std::string name = FileNamePart(PathText(file));
     return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
@@ -71,11 +72,15 @@ void TMain::ShowHelp(const std::string& file, unsigned command, const std::strin
         MessageDlg(texts::NoHelpFile, TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    if (command == HELP_KEY) WinHelp({InstallDir + file, HELP_KEY, key, 0});
-    else if (command == HELP_CONTEXT) {
-        const int context = StrToInt(key);
-        WinHelp({InstallDir + file, HELP_CONTEXT, std::string(), context});
-    }
+    HelpRequest request{InstallDir + file, command, std::string(), 0};
+    if (command == HELP_KEY) request.Keyword = key;
+    else if (command == HELP_CONTEXT) request.Context = StrToInt(key);
+    else return;
+    // Nothing silent: a help file no viewer can show is named to the user.
+    const std::string reason = WinHelp(request);
+    if (!reason.empty())
+        MessageDlg(texts::HelpNotShown1 + NativePath(HelpFileOf(request)) + texts::HelpNotShown2 + reason,
+                   TMsgDlgType::mtWarning, mbOK);
 }
 
 // Help for the tree node the menu was opened over: a root or group at its caption, a leaf that

@@ -59,6 +59,11 @@ void TMain::WriteCompilerOption(const char* name, bool value)
         Registry->WriteBool(name, value);
 }
 
+std::string TMain::InstallFile(const std::string& relative) const
+{
+    return MatchCase(InstallDir + relative);
+}
+
 void TMain::OpenCompilerKey()
 {
     OpenSettingsKey();
@@ -109,7 +114,7 @@ void TMain::ReadFileSettings()
     CompilerParameters = Registry->ReadString(texts::ValueParameters);
     CompilerParameters = " -g " + IntToStr(CodeGenSetting) + " " + CompilerParameters;
 
-    const std::string compiler = InstallDir + texts::CompilerExe;
+    const std::string compiler = InstallFile(texts::CompilerExe);
     if (FileExists(compiler)) StVersionInfo1.FileName = compiler;
     // A compiler without a Windows version resource (a native program or a wrapper script) has
     // no version to show; nothing else of the settings depends on it.
@@ -119,16 +124,16 @@ void TMain::ReadFileSettings()
         CompilerVersion.clear();
     }
 
-    const std::string config = InstallDir + texts::ConfigFolder;
-    if (FileExists(config + TemplateFileName)) LoadTemplates(config + TemplateFileName);
-    if (!FileExists(config + SymbolsFileName))
-        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + config);
+    const std::string config = texts::ConfigFolder;
+    if (FileExists(InstallFile(config + TemplateFileName))) LoadTemplates(InstallFile(config + TemplateFileName));
+    if (!FileExists(InstallFile(config + SymbolsFileName)))
+        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + InstallDir + config);
     CompilerParameters = "-S " + std::string(texts::ConfigFolder) + SymbolsFileName + " " + CompilerParameters;
 }
 
 void TMain::ApplySyntaxFile()
 {
-    const std::string path = InstallDir + texts::ConfigFolder + SyntaxFileName;
+    const std::string path = InstallFile(texts::ConfigFolder + SyntaxFileName);
     if (!FileExists(path)) return;
     Syntax->LoadFromFile(path);
     const TIniFile ini(path);
@@ -184,7 +189,7 @@ void TMain::OnClickChangeCompiler(QAction* sender)
         ClosePort();
         RemoveUserSymbols();
         LoadCompilerSettings();
-        LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
+        LoadSymbols(InstallFile(texts::ConfigFolder + SymbolsFileName));
         OpenSettingsKey();
         Registry->WriteString(texts::ValueCompiler, CompilerName);
         Registry->CloseKey();

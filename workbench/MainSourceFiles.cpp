@@ -175,7 +175,15 @@ std::string TMain::ReadSettingsPath()
 void TMain::WriteSettingsPath(const std::string& folder)
 {
     OpenSettingsKey();
-    Registry->WriteString(texts::ValuePath, folder);
+    // A folder the key holds already changes nothing, and the file (perhaps the user's own
+    // export) stays exactly as it is.
+    bool unchanged = false;
+    try {
+        unchanged = Registry->ValueExists(texts::ValuePath) && Registry->ReadString(texts::ValuePath) == folder;
+    } catch (const ERegistryException&) {
+        // Not a text: the write below replaces it.
+    }
+    if (!unchanged) Registry->WriteString(texts::ValuePath, folder);
     Registry->CloseKey();
 }
 

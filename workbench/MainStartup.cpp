@@ -27,6 +27,19 @@
 
 namespace ulmar {
 
+namespace {
+
+// On 64-bit Windows a 32-bit installer's settings live under WOW6432Node: an export of that key
+// serves as the settings key when the plain one is absent, and nothing has to be created then.
+std::string ChooseSettingsKey(TRegistry& registry)
+{
+    if (!registry.KeyExists(texts::RegistryKey) && registry.KeyExists(texts::RegistryKeyWow6432))
+        return texts::RegistryKeyWow6432;
+    return texts::RegistryKey;
+}
+
+}  // namespace
+
 TMain::TMain(QWidget* owner) : QMainWindow(owner)
 {
     ulmar::Main = this;
@@ -45,6 +58,7 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
 
     Registry = std::make_unique<TRegistry>();
     Registry->RootKey = HKEY_LOCAL_MACHINE;
+    RegistryKey = ChooseSettingsKey(*Registry);
     Registry->OpenKey(RegistryKey, true);
     ReadSettingsKey();
     AddHelpMenuItem(HelpFile());
@@ -74,7 +88,7 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     FlashButton = ToolButton1;
 
     LoadCompilerSettings();
-    LoadSymbols(InstallDir + texts::ConfigFolder + SymbolsFileName);
+    LoadSymbols(InstallFile(texts::ConfigFolder + SymbolsFileName));
     setVisible(true);
     OpenCommandLineFile();
 
@@ -141,7 +155,7 @@ void TMain::SetUpToolBar()
     SetImageIndex(ToolButton14, 10);
     SetImageIndex(ToolButton10, -1);
     ToolButton10->setEnabled(false);
-    const bool compilerPresent = FileExists(InstallDir + texts::CompilerExe);
+    const bool compilerPresent = FileExists(InstallFile(texts::CompilerExe));
     ToolButton6->setEnabled(compilerPresent);
     ToolButton6->setText(texts::CompileButton);
     Compile1->setEnabled(compilerPresent);

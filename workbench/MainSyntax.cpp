@@ -27,7 +27,7 @@ void TMain::GUISetup()
 // is written in place, and the keyword lists are left as they are.
 void TMain::WriteSyntaxFile()
 {
-    const std::string path = InstallDir + texts::ConfigFolder + SyntaxFileName;
+    const std::string path = InstallFile(texts::ConfigFolder + SyntaxFileName);
     Syntax->SaveToFile(path);
     TIniFile ini(path);
     const char* section = texts::SectionBackground;

@@ -7,6 +7,7 @@ namespace ulmar::texts {
 inline constexpr char ApplicationTitle[] = "Ulmar Development System";
 inline constexpr char CaptionPrefix[] = "Ulmar Development System - ";
 inline constexpr char RegistryKey[] = "SOFTWARE\\Kelmora\\Compiler";
+inline constexpr char RegistryKeyWow6432[] = "SOFTWARE\\WOW6432Node\\Kelmora\\Compiler";
 inline constexpr char ConfigFolder[] = "config\\";
 inline constexpr char CompilerExe[] = "comp.exe";
 

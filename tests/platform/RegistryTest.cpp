@@ -270,7 +270,7 @@ TEST_F(RegistryTest, Version5Utf16FileIsReadAsWindows1252AndRewrittenAsEightBit)
                                       "\r\n");
 }
 
-TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndReadAsNoText)
+TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndOnlyTextTypesReadAsText)
 {
     const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n";
     const std::string values = "\"Bin\"=hex:00,ff,10\r\n"
@@ -286,7 +286,10 @@ TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndReadAsNoText)
     ASSERT_TRUE(reg.OpenKey("SOFTWARE\\K", false));
     EXPECT_EQ(reg.GetValueNames(), (Names{"Bin", "Empty", "Expand", "Multi", "Qword"}));
     EXPECT_TRUE(reg.ValueExists("Expand"));
-    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Expand"); }), "Invalid data type for 'Expand'");
+    // An expandable text reads as its text, unexpanded, as the registry object reads it.
+    EXPECT_EQ(reg.ReadString("Expand"), "%PATH%");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Expand"); }), "Invalid data type for 'Expand'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Multi"); }), "Invalid data type for 'Multi'");
     EXPECT_EQ(ErrorOf([&] { reg.ReadString("Empty"); }), "Invalid data type for 'Empty'");
     EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Qword"); }), "Invalid data type for 'Qword'");
 

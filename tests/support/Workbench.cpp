@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
+#include "app/FirstStart.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
@@ -40,9 +43,9 @@ std::string WorkbenchFixture::DefaultCompilerKey()
            "\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"-x\"\r\n";
 }
 
-void WorkbenchFixture::InstallCompiler()
+void WorkbenchFixture::InstallCompiler(const std::string& name)
 {
-    Install.WriteFile("comp.exe",
+    Install.WriteFile(name,
                       "#!/bin/sh\n"
                       "printf '%s|' \"$@\" > args.txt\n"
                       "pwd > cwd.txt\n"
@@ -52,9 +55,9 @@ void WorkbenchFixture::InstallCompiler()
                       true);
 }
 
-void WorkbenchFixture::InstallConverter()
+void WorkbenchFixture::InstallConverter(const std::string& name)
 {
-    Install.WriteFile("Bin2Hex.exe",
+    Install.WriteFile(name,
                       "#!/bin/sh\n"
                       "printf '%s|' \"$@\" > bin2hex-args.txt\n"
                       "[ -f compile.cmp ] && cp compile.cmp compile.hex\n"
@@ -77,6 +80,23 @@ std::unique_ptr<TMain> WorkbenchFixture::Start()
 void WorkbenchFixture::AnswerDialog(const std::string& nativePath)
 {
     DialogAnswers.push_back(nativePath);
+}
+
+void ExpectFirstStartOnTheSample(const std::string& sampleFolder)
+{
+    TempInstallation install;  // its settings file does not exist yet
+    MessageRecorder boxes;
+    SetCommandLine({});
+    SeedSettingsOnFirstStart();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(install.RegistryPath())));
+    TMain window;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(window.CompilerName, "Sample");
+    EXPECT_EQ(window.InstallDir, FolderText(sampleFolder));
+    EXPECT_EQ(window.SymbolsVersion, "1.00");
+    EXPECT_EQ(window.windowTitle().toStdString(), "Ulmar Development System - New.bas");
+    EXPECT_FALSE(window.PopupMenuTemplates->actions().isEmpty());
+    EXPECT_FALSE(window.windowIcon().isNull());
 }
 
 std::string ReadFile(const std::string& nativePath)

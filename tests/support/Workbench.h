@@ -21,9 +21,10 @@ public:
 
     // The stand-in comp.exe copies each file of behave/ into the installation folder, and records
     // its arguments (args.txt), its folder (cwd.txt) and the source it was given (seen.bas).
-    void InstallCompiler();
+    // `name`: the name the installation gives the program.
+    void InstallCompiler(const std::string& name = "comp.exe");
     // The stand-in Bin2Hex.exe writes compile.hex from compile.cmp, or nothing when it is missing.
-    void InstallConverter();
+    void InstallConverter(const std::string& name = "Bin2Hex.exe");
     // What the next compile leaves behind ("" = nothing of that file).
     void Behave(const std::string& file, const std::string& bytes);
 
@@ -39,6 +40,10 @@ private:
     std::string CompilerKeyLines;
     std::vector<std::string> DialogAnswers;
 };
+
+// The very first start (no settings file yet) with the sample installation in `sampleFolder`:
+// the settings are seeded and the main window opens on the sample without a message.
+void ExpectFirstStartOnTheSample(const std::string& sampleFolder);
 
 std::string ReadFile(const std::string& nativePath);
 bool Exists(const std::string& nativePath);

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "Fixtures.h"
+#include "Workbench.h"
 #include "app/FirstStart.h"
 #include "app/WinMain.h"
 #include "platform/FileSystem.h"
@@ -211,17 +212,8 @@ namespace {
 
 TEST(FirstStart, TheSampleInstallationOpensWithoutAMessage)
 {
-    test::TempInstallation install;  // its settings file does not exist yet
-    test::MessageRecorder boxes;
-    SetCommandLine({});
-    SeedSettingsOnFirstStart();
-    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(install.RegistryPath())));
-    TMain window;
-    EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
-    EXPECT_EQ(window.CompilerName, "Sample");
-    EXPECT_EQ(window.InstallDir, FolderText(SampleInstallationFolder()));
-    EXPECT_EQ(FromQ(window.windowTitle()), "Ulmar Development System - New.bas");
-    EXPECT_FALSE(window.PopupMenuTemplates->actions().isEmpty());
+    // Run from the build tree, the program takes the source tree's sample.
+    test::ExpectFirstStartOnTheSample(SampleInstallationFolder());
 }
 
 }  // namespace

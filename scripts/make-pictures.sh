@@ -1,6 +1,7 @@
 #!/bin/sh
 # Draws the splash picture (resources/images/splash.jpg: a baseline JFIF image of 800 x 567 pixels,
-# three 8-bit colour components) with QPainter. Run it again after changing the drawing below.
+# three 8-bit colour components) and the program's icon (resources/images/ulmar.png: 128 x 128
+# pixels with transparency) with QPainter. Run it again after changing the drawings below.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -15,19 +16,24 @@ cat > "$work/splash.cpp" <<'CPP'
 #include <QRadialGradient>
 #include <cmath>
 
-static void DrawMeter(QPainter& p, const QRectF& body)
+// The meter's case and its dark display.
+static void DrawShell(QPainter& p, const QRectF& body, double edge, double corner, const QRectF& display)
 {
     QLinearGradient shell(body.topLeft(), body.bottomLeft());
     shell.setColorAt(0, QColor(0xE8, 0xEC, 0xF0));
     shell.setColorAt(1, QColor(0x9A, 0xA4, 0xB0));
-    p.setPen(QPen(QColor(0x30, 0x38, 0x44), 3));
+    p.setPen(QPen(QColor(0x30, 0x38, 0x44), edge));
     p.setBrush(shell);
-    p.drawRoundedRect(body, 22, 22);
-
-    const QRectF display(body.left() + 24, body.top() + 28, body.width() - 48, 92);
+    p.drawRoundedRect(body, corner, corner);
     p.setPen(QPen(QColor(0x20, 0x28, 0x30), 2));
     p.setBrush(QColor(0x1C, 0x3A, 0x2A));
-    p.drawRoundedRect(display, 8, 8);
+    p.drawRoundedRect(display, corner / 2.75, corner / 2.75);
+}
+
+static void DrawMeter(QPainter& p, const QRectF& body)
+{
+    const QRectF display(body.left() + 24, body.top() + 28, body.width() - 48, 92);
+    DrawShell(p, body, 3, 22, display);
     QFont digits(QStringLiteral("DejaVu Sans Mono"));
     digits.setPixelSize(58);
     digits.setBold(true);
@@ -86,9 +92,31 @@ static void DrawCode(QPainter& p, const QRectF& sheet)
     }
 }
 
-int main(int argc, char** argv)
+// A meter with a trace on its display and three keys.
+static bool DrawIcon(const QString& path)
 {
-    QGuiApplication app(argc, argv);
+    QImage image(128, 128, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawShell(p, QRectF(20, 6, 88, 116), 4, 11, QRectF(30, 18, 68, 34));
+    p.setPen(QPen(QColor(0x6C, 0xF0, 0x9A), 3));
+    const QPointF trace[] = {{36, 44}, {50, 30}, {62, 40}, {76, 26}, {92, 36}};
+    p.drawPolyline(trace, 5);
+    p.setPen(QPen(QColor(0x30, 0x38, 0x44), 2));
+    const QColor keys[] = {QColor(0x20, 0xA0, 0x40), QColor(0xD0, 0x40, 0x30), QColor(0x40, 0x60, 0xC0)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(keys[i]);
+        p.drawEllipse(QRectF(32 + i * 24, 66, 16, 16));
+    }
+    p.setBrush(QColor(0x50, 0x58, 0x64));
+    p.drawRoundedRect(QRectF(36, 94, 56, 14), 4, 4);
+    p.end();
+    return image.save(path, "PNG");
+}
+
+static bool DrawSplash(const QString& path)
+{
     QImage image(800, 567, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -117,11 +145,17 @@ int main(int argc, char** argv)
     p.drawText(QRectF(0, 500, 800, 30), Qt::AlignCenter, QStringLiteral("write \u2022 compile \u2022 download \u2022 debug"));
     p.end();
 
-    QImageWriter writer(QString::fromLocal8Bit(argv[1]), "jpeg");
+    QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
     writer.setProgressiveScanWrite(false);
-    return writer.write(image) ? 0 : 1;
+    return writer.write(image);
+}
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    return DrawSplash(QString::fromLocal8Bit(argv[1])) && DrawIcon(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }
 CPP
 c++ -std=c++17 -fPIC -o "$work/splash" "$work/splash.cpp" $(pkg-config --cflags --libs Qt6Gui)
-QT_QPA_PLATFORM=offscreen "$work/splash" "$here/resources/images/splash.jpg"
+QT_QPA_PLATFORM=offscreen "$work/splash" "$here/resources/images/splash.jpg" "$here/resources/images/ulmar.png"

@@ -1,0 +1,335 @@
+// A Windows installation dropped in as it is: the settings exported by regedit from wherever the
+// installer put them, names in whatever case the installer or the medium left them, wine's drives.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "Workbench.h"
+#include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
+
+namespace ulmar {
+namespace {
+
+using test::Exists;
+using test::ReadFile;
+using test::WorkbenchFixture;
+
+const char kPlainKey[] = "SOFTWARE\\Kelmora\\Compiler";
+const char kWowKey[] = "SOFTWARE\\WOW6432Node\\Kelmora\\Compiler";
+
+// regedit's version 5 export: UTF-16LE with its byte-order mark.
+std::string Utf16Export(const std::string& latin1)
+{
+    const QString text = QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+    std::string bytes = "\xFF\xFE";
+    for (const QChar c : text) {
+        bytes.push_back(static_cast<char>(c.unicode() & 0xFF));
+        bytes.push_back(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// An export of the settings key at `key` with the fixture's settings and compiler keys.
+std::string SettingsExport(const WorkbenchFixture& fixture, const std::string& key,
+                           const std::vector<std::string>& compilers)
+{
+    const std::string root = "[HKEY_LOCAL_MACHINE\\" + key;
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + root + "]\r\n";
+    for (const std::string& line : fixture.Install.DefaultSettings(compilers.front())) text += line + "\r\n";
+    text += "\r\n";
+    for (const std::string& name : compilers)
+        text += root + "\\" + name + "]\r\n" + WorkbenchFixture::DefaultCompilerKey() + "\r\n";
+    return text;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+QAction* CompilerItem(TMain& window, const std::string& name)
+{
+    for (QAction* item : window.CompilerItems())
+        if (FromQ(item->text()) == name) return item;
+    return nullptr;
+}
+
+TEST(SettingsExport, IsReadFromWhereTheInstallerPutItAndNotRewrittenAtStartUp)
+{
+    struct Case { const char* key; bool utf16; };
+    const Case cases[] = {{kWowKey, true}, {kWowKey, false}, {kPlainKey, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.utf16 ? " UTF-16" : " 8-bit"));
+        WorkbenchFixture fixture;
+        const std::string text = SettingsExport(fixture, c.key, {"Test", "Other"});
+        const std::string bytes = c.utf16 ? Utf16Export(text) : text;
+        WriteBytes(fixture.Install.RegistryPath(), bytes);
+        // A source in the folder the settings name already, opened from the command line.
+        SetCommandLine({fixture.Install.WriteFile("pump.bas", "Dim a\r\n")});
+
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(window.CompilerName, "Test");
+        EXPECT_EQ(window.InstallDir, fixture.Install.FolderText());
+        EXPECT_EQ(window.SourceFileName, "pump.bas");
+        EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+        EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), bytes) << "the export was rewritten at start-up";
+
+        // A choice the user makes is stored in the key the settings came from.
+        QAction* other = CompilerItem(window, "Other");
+        ASSERT_NE(other, nullptr);
+        other->trigger();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(c.key, false));
+        EXPECT_EQ(registry.ReadString("Compiler"), "Other");
+        registry.CloseKey();
+        if (std::string(c.key) == kWowKey) {
+            EXPECT_FALSE(registry.KeyExists(kPlainKey));
+        }
+    }
+}
+
+std::vector<std::string> HelpCaptions(TMain& window)
+{
+    std::vector<std::string> captions;
+    for (QAction* item : window.Help1->actions())
+        if (!item->isSeparator() && item != window.About1) captions.push_back(FromQ(item->text()));
+    return captions;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// regedit writes a value of the expandable text type as hex(2): UTF-16LE in a version 5 export,
+// 8-bit text in a REGEDIT4 one, each with its terminating NUL.
+TEST(SettingsExport, ExpandableTextValuesReadAsText)
+{
+    struct Case { const char* header; const char* helpFile; };
+    const Case cases[] = {
+        {"Windows Registry Editor Version 5.00",
+         "hex(2):75,00,63,00,6f,00,6d,00,70,00,2e,00,68,00,6c,00,\
+  70,00,00,00"},
+        {"REGEDIT4", "hex(2):75,63,6f,6d,70,2e,68,6c,70,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        WorkbenchFixture fixture;
+        std::string text = SettingsExport(fixture, kPlainKey, {"Test", "Other"});
+        text = Replaced(text, "Windows Registry Editor Version 5.00", c.header);
+        text = Replaced(text, "\"HelpFile\"=\"\"", std::string("\"HelpFile\"=") + c.helpFile);
+        WriteBytes(fixture.Install.RegistryPath(), text);
+
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(CompilerHelpFile, "ucomp.hlp");
+        EXPECT_EQ(HelpCaptions(window), std::vector<std::string>{"ucomp"});
+        EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+
+        // The file rewritten by a choice of the user still holds the same text.
+        CompilerItem(window, "Other")->trigger();
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(std::string(kPlainKey) + "\\Test", false));
+        EXPECT_EQ(registry.ReadString("HelpFile"), "ucomp.hlp");
+    }
+}
+
+// Installers and FAT media leave names in upper or mixed case; Windows finds them whatever the
+// case the settings and the fixed names use.
+TEST(InstallationNames, MatchWithoutRegardToCaseFolderByFolder)
+{
+    WorkbenchFixture fixture(Replaced(WorkbenchFixture::DefaultCompilerKey(), "symbols.txt", "sym.txt"));
+    const std::string folder = fixture.Install.Folder();
+    QDir(QString::fromStdString(folder + "config")).removeRecursively();
+    fixture.Install.WriteFile("Config/SYM.TXT", "4.10\r\n100 1 0 Pressure [Main.Input] reading\r\n");
+    fixture.Install.WriteFile("Config/TEMPLATES.TXT", "Loop For i = 1 To 10\\nNext i\r\n");
+    fixture.InstallCompiler("COMP.EXE");
+    fixture.InstallConverter("BIN2HEX.EXE");
+    const std::string source = fixture.Install.WriteFile("src/pump.bas", "Dim a\r\n");
+    SetCommandLine({source});
+    auto window = fixture.Start();
+
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_TRUE(window->ToolButton6->isEnabled());
+    EXPECT_EQ(window->CompilerVersion, "2.1.0.7");
+    EXPECT_EQ(window->SymbolsVersion, "4.10");
+    EXPECT_EQ(CompilerParameters, "-S config\\sym.txt  -g 3 -x");
+    EXPECT_EQ(window->PopupMenuTemplates->actions().size(), 1);
+
+    // The compiler's work files, in whatever case it writes them.
+    fixture.Behave("compile.cmp", "100: 1,2\r\n");
+    fixture.Behave("COMPILE.INC", "inc\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+    EXPECT_EQ(ReadFile(folder + "args.txt"), "-S|config\\sym.txt|-g|3|-x|");
+    EXPECT_EQ(ReadFile(folder + "src/pump.inc"), "inc\r\n");
+    EXPECT_EQ(ReadFile(folder + "src/pump.hex"), "100: 1,2\r\n");
+    EXPECT_FALSE(Exists(folder + "COMPILE.INC"));
+
+    fixture.Boxes.Clear();
+    QFile::remove(QString::fromStdString(folder + "behave/COMPILE.INC"));
+    fixture.Behave("ERROR.ERR", "pump.bas: Error 1 undefined\r\n");
+    window->Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Error compiling code.\r\nCompilation failed at line 1"});
+    for (const char* work : {"compile.bas", "compile.cmp", "ERROR.ERR"}) EXPECT_FALSE(Exists(folder + work)) << work;
+}
+
+// The results of a new source go to the settings' "path", whatever the case it names the folder in.
+TEST(InstallationNames, TheSettingsFolderForResultsMatchesWithoutRegardToCase)
+{
+    WorkbenchFixture fixture;
+    fixture.InstallCompiler();
+    fixture.Install.WriteFile("work/.keep", "");
+    std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+    std::string work;
+    for (char c : fixture.Install.FolderText() + "WORK\\") work += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    settings[1] = "\"path\"=\"" + work + "\"";
+    fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                WorkbenchFixture::DefaultCompilerKey());
+    SetCommandLine({});
+    TMain window;
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    window.Compile1Click();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+    EXPECT_EQ(ReadFile(fixture.Install.Folder() + "work/new.cmp"), "100: 1\r\n");
+}
+
+// Sets WINEPREFIX for the life of the object.
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(const std::string& prefix) : Old(qgetenv("WINEPREFIX"))
+    {
+        qputenv("WINEPREFIX", prefix.c_str());
+    }
+    ~ScopedWinePrefix()
+    {
+        if (Old.isEmpty()) qunsetenv("WINEPREFIX");
+        else qputenv("WINEPREFIX", Old);
+    }
+
+private:
+    QByteArray Old;
+};
+
+// A drive letter means what the wine prefix's drive links say; only a prefix without them falls
+// back to drive_c (and Z: to the root).
+TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
+{
+    struct Case { const char* drive; std::vector<std::pair<std::string, std::string>> links; };
+    const Case cases[] = {
+        {"D:", {{"dosdevices/d:", "<install>"}, {"dosdevices/c:", "../drive_c"}}},
+        {"c:", {{"dosdevices/c:", "<install>"}}},
+        {"C:", {{"dosdevices/c:", "../elsewhere"}, {"elsewhere", "<install>"}}},
+        {"C:", {{"drive_c", "<install>"}}},  // no drive links at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drive) + " " + c.links.front().first);
+        WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        const std::string install = fixture.Install.Folder();
+        const std::string prefix = install + "prefix/";
+        QDir().mkpath(QString::fromStdString(prefix + "dosdevices"));
+        for (const auto& [link, target] : c.links) {
+            const std::string to = target == "<install>" ? install : target;
+            ASSERT_TRUE(QFile::link(QString::fromStdString(to), QString::fromStdString(prefix + link))) << link;
+        }
+        ScopedWinePrefix wine(prefix);
+        const std::string folder = std::string(c.drive) + "\\\\";
+        fixture.Install.WriteSettings({"\"Install\"=\"" + folder + "\"", "\"path\"=\"" + folder + "\"",
+                                       "\"Show Device Info\"=dword:00000000", "\"Compiler\"=\"Test\""},
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                          WorkbenchFixture::DefaultCompilerKey());
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_TRUE(window.ToolButton6->isEnabled());
+        EXPECT_EQ(window.CompilerVersion, "2.1.0.7");
+        EXPECT_EQ(window.SymbolsVersion, "1.0");
+    }
+}
+
+// Puts a folder of stand-in programs first on the PATH (or makes it the whole PATH) for the life of
+// the object.
+class ScopedPath {
+public:
+    ScopedPath(const std::string& folder, bool alone) : Old(qgetenv("PATH"))
+    {
+        qputenv("PATH", alone ? QByteArray(folder.c_str()) : QByteArray(folder.c_str()) + ":" + Old);
+    }
+    ~ScopedPath() { qputenv("PATH", Old); }
+
+private:
+    QByteArray Old;
+};
+
+class HelpViewerTest : public ::testing::Test {
+protected:
+    // The main help file named by a native path; the file itself in the installation folder, in
+    // the case the installer left it.
+    std::unique_ptr<TMain> Start()
+    {
+        fixture.Install.WriteFile("MAIN.HLP", "help");
+        std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+        settings.push_back("\"helpFile\"=\"/opt/kelmora/help/Main.hlp\"");
+        fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                    WorkbenchFixture::DefaultCompilerKey());
+        auto window = std::make_unique<TMain>();
+        EXPECT_EQ(HelpCaptions(*window), std::vector<std::string>{"Main"});
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        return window;
+    }
+    QAction* HelpItem(TMain& window)
+    {
+        for (QAction* item : window.Help1->actions())
+            if (FromQ(item->text()) == "Main") return item;
+        return nullptr;
+    }
+
+    WorkbenchFixture fixture;
+};
+
+TEST_F(HelpViewerTest, UnderWineTheViewerGetsTheFileAlone)
+{
+    const std::string bin = fixture.Install.Folder() + "bin/";
+    const std::string record = fixture.Install.Folder() + "wine-args.txt";
+    fixture.Install.WriteFile("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".new\nmv " + record +
+                                              ".new " + record + "\n", true);
+    ScopedPath path(bin, false);
+    auto window = Start();
+    QAction* item = HelpItem(*window);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return Exists(record); }, 30000));
+    EXPECT_EQ(ReadFile(record), "winhlp32.exe\nZ:" + PathText(fixture.Install.Folder() + "MAIN.HLP") + "\n");
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+}
+
+TEST_F(HelpViewerTest, WithoutWineTheUserIsToldWhichFileCannotBeShown)
+{
+    const std::string bin = fixture.Install.Folder() + "bin";
+    QDir().mkpath(QString::fromStdString(bin));
+    ScopedPath path(bin, true);
+    auto window = Start();
+    QAction* item = HelpItem(*window);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    const MessageRecord& box = fixture.Boxes.Boxes()[0];
+    EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
+    EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN.HLP"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("wine"), std::string::npos) << box.Text;
+}
+
+}  // namespace
+}  // namespace ulmar
