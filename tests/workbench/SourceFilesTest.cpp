@@ -4,6 +4,8 @@
 #include "Workbench.h"
 
 #include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Application.h"
@@ -168,6 +170,78 @@ TEST_F(SourceFilesTest, ClosedPortWithBreakpointsWarnsAndResetsTheTable)
               (std::vector<std::string>{
                   "Port closed, unable to clear active breakpoints.\r\nTurn device OFF and ON to clear breakpoints."}));
     EXPECT_EQ(BreakPoints->UsedSlots, 0);
+}
+
+// Save as the user does it, with the default handler showing what the save raised.
+void SaveFromTheMenu(TMain& window)
+{
+    try {
+        window.Save1->trigger();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+// The atomic rename needs only the folder's permission; the file's own must be asked too.
+TEST_F(SourceFilesTest, SaveRefusesAFileTheUserMayNotWriteAndLeavesItAsItWas)
+{
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {{"read-only", 0444, ::geteuid()}, {"another owner's", 0644, 54321}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fixture.Install.WriteFile(std::string("work/") + c.what + ".bas", "old\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner == ::geteuid() ? ::getegid() : c.owner), 0);
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        Type("x");
+        fixture.Boxes.Clear();
+
+        SaveFromTheMenu(*window);
+
+        ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+        const std::string text = fixture.Boxes.Texts()[0];
+        EXPECT_EQ(text.rfind("Cannot create file \"", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string(c.what) + ".bas\". Permission denied"), std::string::npos) << text;
+        EXPECT_EQ(ReadFile(path), "old\r\n");
+        EXPECT_EQ(StatOf(path).st_uid, c.owner);
+        EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+        EXPECT_TRUE(window->Modified);
+        fixture.Boxes.Answer(mrNo);  // the next Open's save question
+    }
+}
+
+TEST_F(SourceFilesTest, SaveKeepsTheFilesModeAndWritesInPlaceWhenTheFolderRefusesATemporaryFile)
+{
+    const std::string path = fixture.Install.WriteFile("locked/pump.bas", "old text, longer than the new\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string folder = fixture.Install.Folder() + "locked";
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const ino_t inode = StatOf(path).st_ino;
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SynEdit->selectAll();
+    window->SynEdit->replaceSelectedText(QStringLiteral("Dim a"));
+
+    SaveFromTheMenu(*window);
+
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(ReadFile(path), "Dim a\r\n");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(window->Modified);
 }
 
 TEST(SourceFilesNames, CommandLinePathIsMadeAbsolute)
