@@ -66,6 +66,7 @@ public:
     void LoadSourceFile(const std::string& path);
     bool CheckSaveAndClearBreakpoints();
     std::vector<std::string> SourceLines() const;
+    QString EditorText() const;
     void SetSourceLines(const std::vector<std::string>& lines);
 
     // --- Compile pipeline ---

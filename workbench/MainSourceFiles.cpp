@@ -18,10 +18,19 @@ namespace ulmar {
 
 // --- The editor's text as lines (the source file format is lines ended by CR LF) ---
 
+// The editor's whole text, NUL characters included (the editor's own text calls stop at the first).
+QString TMain::EditorText() const
+{
+    const auto length = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(
+        SynEdit->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return bytes ? QString::fromUtf8(bytes, static_cast<qsizetype>(length)) : QString();
+}
+
 std::vector<std::string> TMain::SourceLines() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : SynEdit->text().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
+    for (const QString& line : EditorText().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
     return lines;
 }
 
@@ -29,9 +38,11 @@ void TMain::SetSourceLines(const std::vector<std::string>& lines)
 {
     QStringList text;
     for (const std::string& line : lines) text << ToQ(line);
+    const QByteArray bytes = text.join(QLatin1Char('\n')).toUtf8();
     // Text set by the program is no change of the user's: no OnChange, no undo step.
     LoadingText = true;
-    SynEdit->setText(text.join(QLatin1Char('\n')));
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SynEdit->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     LoadingText = false;
 }

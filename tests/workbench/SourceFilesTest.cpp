@@ -172,6 +172,20 @@ TEST_F(SourceFilesTest, ClosedPortWithBreakpointsWarnsAndResetsTheTable)
     EXPECT_EQ(BreakPoints->UsedSlots, 0);
 }
 
+// A NUL byte is an ordinary character of the source: the editor keeps what stands after it.
+TEST_F(SourceFilesTest, ASourceWithNulBytesOpensAndSavesByteForByte)
+{
+    const std::string bytes("Dim a\0b = 1\r\n\0\r\nc = \xE9\0\r\n", 24);
+    const std::string path = fixture.Install.WriteFile("work/nul.bas", bytes);
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    EXPECT_EQ(window->EditorText(), ToQ(std::string("Dim a\0b = 1\n\0\nc = \xE9\0", 20)));
+    window->SynEdit->setCursorPosition(2, 0);
+    Type("' ");
+    window->Save1->trigger();
+    EXPECT_EQ(ReadFile(path), std::string("Dim a\0b = 1\r\n\0\r\n' c = \xE9\0\r\n", 26));
+}
+
 // Save as the user does it, with the default handler showing what the save raised.
 void SaveFromTheMenu(TMain& window)
 {
