@@ -55,9 +55,10 @@ void TMain::SourceChange()
     Undo1->setEnabled(SynEdit->isUndoAvailable());
     ToolButton5->setEnabled(Undo1->isEnabled());
     // Any change makes the compiled image stale, also one after a compile of unsaved text:
-    // a download must never send code that is not in the editor.
+    // a download must never send code that is not in the editor. Only that image goes; the
+    // user variables, the compiler messages and the watches stay until the next compile.
     if (Modified && !Compiled) return;
-    ClearCompiledData();
+    CompiledImage.clear();
     Modified = true;
     Compiled = false;
     MacroDownloaded = false;

@@ -190,6 +190,19 @@ TEST_F(WatchTest, TheGridTakesDropsOnlyThroughItsHandler)
     delete data;
 }
 
+// An edit of the source makes the compiled image stale; the registers watched are still there.
+TEST_F(WatchTest, AnEditOfTheSourceLeavesTheWatchesOn)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchRow(1);
+    window->WatchOnOff1->trigger();
+    ASSERT_EQ(window->WatchCell(kActive, 1), "On");
+    window->SynEdit->insert(QStringLiteral("x"));
+    ASSERT_TRUE(window->Modified);
+    EXPECT_EQ(window->WatchCell(kActive, 1), "On");
+}
+
 TEST_F(WatchTest, ARowSwitchedOnIsPolledUntilItIsSwitchedOff)
 {
     Open();

@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar {
 namespace {
@@ -86,6 +87,30 @@ TEST_F(SourceFilesTest, AChangeAfterACompileOfUnsavedTextEmptiesTheImage)
     Type("b");
     EXPECT_FALSE(window->Compiled);
     EXPECT_TRUE(CompiledImage.empty());
+}
+
+// An edit makes the image stale and nothing else: the user variables stay double-clickable in
+// the tree and the compiler's messages stay readable until the next compile.
+TEST_F(SourceFilesTest, AnEditAfterACompileKeepsUserVariablesAndMessages)
+{
+    Type("Dim a");
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    fixture.Behave("debug.txt", "40 X_Y %count\r\n41 X_Y %zed\r\n");
+    window->Compile1Click();
+    ASSERT_TRUE(window->Compiled);
+    ASSERT_NE(UserSymbolsNode, nullptr);
+    const QString messages = window->Memo1->toPlainText();
+    Type("b");
+    EXPECT_FALSE(window->Compiled);
+    EXPECT_TRUE(CompiledImage.empty());
+    EXPECT_EQ(window->Memo1->toPlainText(), messages);
+    ASSERT_NE(UserSymbolsNode, nullptr);
+    ASSERT_EQ(UserSymbolsNode->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        window->TreeView1->setCurrentItem(UserSymbolsNode->child(i));
+        window->TreeView1DblClick(window->TreeView1);
+    }
+    EXPECT_TRUE(window->EditorText().startsWith(QStringLiteral("%count %zed ")));
 }
 
 TEST_F(SourceFilesTest, OpeningACompiledCodeFileFillsTheImageAndKeepsTheEditor)
