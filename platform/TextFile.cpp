@@ -1,7 +1,9 @@
 #include "platform/TextFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
 
 #include <cerrno>
@@ -68,8 +70,12 @@ std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul)
 
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines)
 {
-    if (const int error = WriteFileAtomically(path, JoinTextLines(lines)))
-        throw Exception("Cannot create file \"" + path + "\". " + Reason(error));
+    const int error = WriteFileAtomically(path, JoinTextLines(lines));
+    if (!error) return;
+    // The box names the file as the user knows it: the native path, with all its letters.
+    const char* prefix = "Cannot create file \"";
+    const std::string suffix = "\". " + Reason(error);
+    throw EUnicodeException(prefix + path + suffix, QString::fromLatin1(prefix) + PathToQ(path) + ToQ(suffix));
 }
 
 }  // namespace ulmar

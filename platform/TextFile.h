@@ -24,8 +24,8 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 // Reads a file into lines. Raises Exception "Cannot open file \"<path>\". <reason>".
 std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul = NulByte::Keep);
 
-// Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>";
-// the file on disk is then unchanged.
+// Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>"
+// (an EUnicodeException whose Display names the native path); the file on disk is then unchanged.
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines);
 
 // The two file operations underneath, for the other file formats of the platform layer.

@@ -65,6 +65,8 @@ public:
     void SetSourceFileName(const std::string& path);
     void LoadSourceFile(const std::string& path);
     bool CheckSaveAndClearBreakpoints();
+    void ShowCaption(const std::string& fileName);
+    void ShowStatusPath(const char* label, const std::string& path);
     std::vector<std::string> SourceLines() const;
     QString EditorText() const;
     void SetSourceLines(const std::vector<std::string>& lines);
@@ -240,6 +242,7 @@ public:
     static int ImageIndex(const QAbstractButton* button);
     void SetStatusText(int panel, const std::string& text);
     std::string StatusText(int panel) const;
+    QString StatusDisplay(int panel) const;  // as shown, every character
     std::string HelpFile() const { return HelpFileName; }
     void SetHelpFile(const std::string& file) { HelpFileName = file; }
     QList<QAction*> CompilerItems() const;

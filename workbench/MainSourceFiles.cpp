@@ -79,7 +79,7 @@ void TMain::NewFile()
     SaveDialog1.FileName = texts::NewFileName;
     HasFileName = false;
     SaveDialog1.InitialDir = ReadSettingsPath();
-    setWindowTitle(ToQ(CaptionPrefix + SaveDialog1.FileName));
+    ShowCaption(SaveDialog1.FileName);
     EnableControls(true);
     SynEdit->setFocus();
 }
@@ -101,8 +101,7 @@ void TMain::Open1Click()
             EnableControls(true);
         }
     } catch (const std::exception&) {
-        SetStatusText(0, texts::ErrorLoading + SourceFileName);
-        SetStatusText(1, "");
+        ShowStatusPath(texts::ErrorLoading, SourceFileName);
         ApplicationMessageBox(texts::OpenFailed, texts::FileErrorCaption, mbOK | mbCancel);
     }
 }
@@ -111,9 +110,8 @@ void TMain::SetSourceFileName(const std::string& path)
 {
     SourceFileName = FileNamePart(path);
     SourceDir = FolderPart(path);
-    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
-    SetStatusText(0, texts::Loaded + SourceDir + SourceFileName);
-    SetStatusText(1, "");
+    ShowCaption(SourceFileName);
+    ShowStatusPath(texts::Loaded, SourceDir + SourceFileName);
     WriteSettingsPath(SourceDir);
 }
 
@@ -149,9 +147,8 @@ void TMain::SaveClick()
     // (On this system a folder of "\" is the root itself; it needs no drive letter.)
     SourceDir = FolderPart(SaveDialog1.FileName);
     WriteSettingsPath(SourceDir);
-    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
-    SetStatusText(0, texts::Saved + SourceDir + SourceFileName);
-    SetStatusText(1, "");
+    ShowCaption(SourceFileName);
+    ShowStatusPath(texts::Saved, SourceDir + SourceFileName);
     Modified = false;
     Save1->setEnabled(false);
     ToolButton3->setEnabled(false);
@@ -160,6 +157,19 @@ void TMain::SaveClick()
 // The save question for a changed source, then the breakpoint clearing. False when the user
 // wanted the source saved and it was not (the dialog was cancelled): the New, Open or close that
 // asked must not go on and lose the text.
+// File names are shown as the file system has them, whatever letters they hold; the status
+// panel shows the native path.
+void TMain::ShowCaption(const std::string& fileName)
+{
+    setWindowTitle(ToQ(CaptionPrefix) + PathToQ(fileName));
+}
+
+void TMain::ShowStatusPath(const char* label, const std::string& path)
+{
+    StatusPanels[0]->setText(ToQ(label) + PathToQ(path));
+    SetStatusText(1, "");
+}
+
 bool TMain::CheckSaveAndClearBreakpoints()
 {
     if (Modified && MessageDlg(texts::SaveQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {

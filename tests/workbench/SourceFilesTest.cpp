@@ -49,7 +49,7 @@ TEST_F(SourceFilesTest, SaveOfANewSourceAsksForANameAndNamesEverythingAfterIt)
     EXPECT_EQ(ReadFile(Native("work/pump.bas")), "Dim a\r\n");
     const std::string folder = fixture.Install.FolderText() + "work\\";
     EXPECT_EQ(FromQ(window->windowTitle()), "Ulmar Development System - pump.bas");
-    EXPECT_EQ(window->StatusText(0), "Saved: " + folder + "pump.bas");
+    EXPECT_EQ(window->StatusText(0), "Saved: " + Native("work/pump.bas"));  // the native path
     EXPECT_EQ(window->SourceDir, folder);
     EXPECT_EQ(window->SourceBaseName, "pump");
     EXPECT_EQ(SettingsPath(), folder);
@@ -123,7 +123,7 @@ TEST_F(SourceFilesTest, OpeningACompiledCodeFileFillsTheImageAndKeepsTheEditor)
     EXPECT_TRUE(window->Compiled);
     EXPECT_EQ(FromQ(window->SynEdit->text()), "Dim keep");
     EXPECT_EQ(FromQ(window->windowTitle()), "Ulmar Development System - pump.cmp");
-    EXPECT_EQ(window->StatusText(0), "Loaded: " + fixture.Install.FolderText() + "work\\pump.cmp");
+    EXPECT_EQ(window->StatusText(0), "Loaded: " + cmp);
     EXPECT_EQ(SettingsPath(), fixture.Install.FolderText() + "work\\");
 }
 
@@ -283,6 +283,70 @@ TEST_F(SourceFilesTest, SaveKeepsTheFilesModeAndWritesInPlaceWhenTheFolderRefuse
     EXPECT_FALSE(window->Modified);
 }
 
+// File names are the file system's bytes (UTF-8): they reach the disk as the user chose them and
+// are shown with every letter, in the caption, the status bar and the messages.
+TEST_F(SourceFilesTest, NamesOfAnyLettersOpenSaveAndShowAsTheyAre)
+{
+    const std::string muller = fixture.Install.WriteFile("Über/Müller.bas", "a = 1\r\n");
+    fixture.AnswerDialog(muller);
+    window->Open1Click();
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "a = 1");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Müller.bas"));
+    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Loaded: ") + QString::fromStdString(muller));
+
+    const std::string greek = Native("Über/Grüße Ω.bas");
+    fixture.AnswerDialog(greek);
+    Type("' ");
+    window->SaveAs1->trigger();
+    EXPECT_EQ(ReadFile(greek), "' a = 1\r\n");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Grüße Ω.bas"));
+    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Saved: ") + QString::fromStdString(greek));
+    EXPECT_EQ(window->SourceBaseName, "Grüße Ω");
+    EXPECT_EQ(SettingsPath(), fixture.Install.FolderText() + "Über\\");
+
+    fixture.AnswerDialog(greek);
+    window->Open1Click();
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "' a = 1");
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+
+    // A save that fails names the file with all its letters.
+    ASSERT_EQ(::chmod(greek.c_str(), 0444), 0);
+    Type("x");
+    SaveFromTheMenu(*window);
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Display,
+              QStringLiteral(u"Cannot create file \"") + QString::fromStdString(greek) + QStringLiteral(u"\". Permission denied."));
+}
+
+// "\" and ":" separate folders and drives in the program's paths: a Linux name holding one is
+// refused with a message naming it, and no other file is read or written.
+TEST_F(SourceFilesTest, ANameHoldingABackslashOrAColonIsRefusedAndNoOtherFileTouched)
+{
+    fixture.Install.WriteFile("a/b.bas", "other\r\n");
+    for (const char* name : {"a\\b.bas", "x:y.bas"}) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture.Install.WriteFile(name, "mine\r\n");
+        window->SetSourceLines({"kept"});
+        fixture.Boxes.Clear();
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Display,
+                  QStringLiteral("The file name \"") + QString::fromStdString(path) +
+                      QStringLiteral("\" holds a \"\\\" or a \":\", which this program takes for a folder or drive "
+                                     "separator: it cannot open or save that file.\nRename the file, or choose another name."));
+        EXPECT_EQ(FromQ(window->SynEdit->text()), "kept");
+
+        fixture.AnswerDialog(path);
+        window->SaveAs1->trigger();
+        EXPECT_EQ(ReadFile(path), "mine\r\n");
+        EXPECT_FALSE(window->HasFileName);
+    }
+    EXPECT_EQ(ReadFile(Native("a/b.bas")), "other\r\n");
+}
+
 TEST(SourceFilesNames, CommandLinePathIsMadeAbsolute)
 {
     test::WorkbenchFixture fixture;
@@ -294,6 +358,20 @@ TEST(SourceFilesNames, CommandLinePathIsMadeAbsolute)
     QDir::setCurrent(old);
     EXPECT_EQ(window->SourceDir, fixture.Install.FolderText() + "rel\\");
     EXPECT_EQ(FromQ(window->SynEdit->text()), "x");
+}
+
+TEST(SourceFilesNames, ARelativeCommandLineNameInAFolderOfAnyLettersOpensThatFile)
+{
+    test::WorkbenchFixture fixture;
+    fixture.Install.WriteFile("Grüße Ω/Müller.bas", "x\r\n");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(fixture.Install.Folder() + "Grüße Ω"));
+    SetCommandLine({"Müller.bas"});
+    auto window = fixture.Start();
+    QDir::setCurrent(old);
+    EXPECT_EQ(window->SourceDir, fixture.Install.FolderText() + "Grüße Ω\\");
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "x");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Müller.bas"));
 }
 
 }  // namespace
