@@ -40,7 +40,11 @@ std::string FromQ(const QString& text)
 {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
-    for (QChar c : text) out.push_back(EncodeChar(c.unicode()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character beyond the 16-bit range is one character, so one "?".
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        out.push_back(EncodeChar(text[i].unicode()));
+    }
     return out;
 }
 

@@ -10,7 +10,7 @@ namespace ulmar {
 // Windows-1252 bytes to a QString (the five unassigned bytes map to the C1 controls, as Windows does).
 QString ToQ(const std::string& bytes);
 
-// A QString to Windows-1252 bytes; characters the code page lacks become "?".
+// A QString to Windows-1252 bytes; characters the code page lacks become "?" (one each).
 std::string FromQ(const QString& text);
 
 // File names are not text of the system: they are the file system's own bytes (UTF-8 on Linux)

@@ -65,6 +65,7 @@ public:
     void SetSourceFileName(const std::string& path);
     void LoadSourceFile(const std::string& path);
     bool CheckSaveAndClearBreakpoints();
+    bool AcceptLostCharacters();
     void ShowCaption(const std::string& fileName);
     void ShowStatusPath(const char* label, const std::string& path);
     std::vector<std::string> SourceLines() const;

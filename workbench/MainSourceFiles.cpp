@@ -140,6 +140,7 @@ void TMain::SaveClick()
         SaveAsClick();
         return;
     }
+    if (!AcceptLostCharacters()) return;
     ButtonDown(ToolButton3);
     SaveTextFile(SaveDialog1.FileName, SourceLines());
     SourceFileName = FileNamePart(SaveDialog1.FileName);
@@ -157,6 +158,24 @@ void TMain::SaveClick()
 // The save question for a changed source, then the breakpoint clearing. False when the user
 // wanted the source saved and it was not (the dialog was cancelled): the New, Open or close that
 // asked must not go on and lose the text.
+// The source file holds Windows-1252: a character the editor holds beyond it would be saved as
+// "?". The user is asked first, told the first such character and its line; false for No.
+bool TMain::AcceptLostCharacters()
+{
+    const QString text = EditorText();
+    const qsizetype at = FirstNonAnsi(text);
+    if (at < 0) return true;
+    const char32_t code = text.at(at).isHighSurrogate() && at + 1 < text.size()
+                              ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                              : text.at(at).unicode();
+    const QString character = QString::fromUcs4(&code, 1);
+    const qsizetype line = text.left(at).count(QLatin1Char('\n')) + 1;
+    const QString question = QString::fromLatin1(texts::NonAnsiQuestion)
+                                 .arg(character, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                                 .arg(line);
+    return MessageDlgUnicode(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
+}
+
 // File names are shown as the file system has them, whatever letters they hold; the status
 // panel shows the native path.
 void TMain::ShowCaption(const std::string& fileName)

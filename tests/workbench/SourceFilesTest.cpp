@@ -319,6 +319,37 @@ TEST_F(SourceFilesTest, NamesOfAnyLettersOpenSaveAndShowAsTheyAre)
               QStringLiteral(u"Cannot create file \"") + QString::fromStdString(greek) + QStringLiteral(u"\". Permission denied."));
 }
 
+// The source file holds Windows-1252. A character beyond it is never turned into "?" unasked.
+TEST_F(SourceFilesTest, ASourceWithCharactersBeyondWindows1252IsSavedOnlyWhenTheUserAgrees)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "old\r\n");
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SetCaret(1, 1);
+    Type("x = 1 ' \xE9\n");  // é is in the code page
+    window->SynEdit->insert(QStringLiteral(u"y = \"a\U0001F600 \u0150\"\n"));
+    const QString before = window->EditorText();
+    const QString question = QStringLiteral(
+        u"The source holds characters that its encoding, Windows-1252, cannot store. The first is \"\U0001F600\" "
+        u"(U+1F600) on line 1.\n\nSave the source with \"?\" in their place?");
+
+    fixture.Boxes.Answer(mrNo);
+    window->Save1->trigger();
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo));
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Display, question);
+    EXPECT_EQ(ReadFile(path), "old\r\n");
+    EXPECT_EQ(window->EditorText(), before);
+    EXPECT_TRUE(window->Modified);
+
+    fixture.Boxes.Answer(mrYes);
+    window->Save1->trigger();
+    EXPECT_EQ(fixture.Boxes.Boxes().size(), 2u);
+    EXPECT_EQ(ReadFile(path), "y = \"a? ?\"\r\nx = 1 ' \xE9\r\nold\r\n");
+    EXPECT_FALSE(window->Modified);
+}
+
 // "\" and ":" separate folders and drives in the program's paths: a Linux name holding one is
 // refused with a message naming it, and no other file is read or written.
 TEST_F(SourceFilesTest, ANameHoldingABackslashOrAColonIsRefusedAndNoOtherFileTouched)
