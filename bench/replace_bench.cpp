@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchSettings.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -30,16 +31,6 @@ bool WriteFile(const QString& path, const std::string& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-}
-
-std::string RegistryText(const std::string& installFolder)
-{
-    std::string install;
-    for (char c : installFolder) install += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "Windows Registry Editor Version 5.00\r\n\r\n"
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-           "\"Install\"=\"" + install + "\"\r\n\"path\"=\"" + install + "\"\r\n"
-           "\"Show Device Info\"=dword:00000000\r\n\"Compiler\"=\"\"\r\n";
 }
 
 // Lines of a source of about `bytes`, the matches spread evenly over them.
@@ -70,7 +61,7 @@ int main(int argc, char** argv)
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     const std::string registryPath = (dir.path() + QStringLiteral("/registry.reg")).toStdString();
     qputenv("ULMAR_REGISTRY", registryPath.c_str());
-    if (!WriteFile(QString::fromStdString(registryPath), RegistryText(FolderText(dir.path().toStdString())))) {
+    if (!WriteFile(QString::fromStdString(registryPath), bench::SettingsKeyText(FolderText(dir.path().toStdString()), ""))) {
         std::fprintf(stderr, "cannot write the settings in %s\n", dir.path().toLocal8Bit().constData());
         return 1;
     }
