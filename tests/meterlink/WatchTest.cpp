@@ -201,6 +201,8 @@ TEST_F(WatchTest, AnEditOfTheSourceLeavesTheWatchesOn)
     window->SynEdit->insert(QStringLiteral("x"));
     ASSERT_TRUE(window->Modified);
     EXPECT_EQ(window->WatchCell(kActive, 1), "On");
+    const long reads = Reads("1050");
+    EXPECT_TRUE(WaitUntil([&] { return Reads("1050") > reads; })) << "still polled";
 }
 
 TEST_F(WatchTest, ARowSwitchedOnIsPolledUntilItIsSwitchedOff)
