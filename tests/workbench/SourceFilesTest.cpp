@@ -260,6 +260,21 @@ TEST_F(SourceFilesTest, SaveRefusesAFileTheUserMayNotWriteAndLeavesItAsItWas)
     }
 }
 
+// The settings file goes through the same writer: one the user may not write is not replaced
+// when an Open would remember its folder, and the Open reports its failure.
+TEST_F(SourceFilesTest, AReadOnlySettingsFileIsLeftAsItWasByAnOpen)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "a = 1\r\n");
+    const std::string settings = fixture.Install.RegistryPath();
+    const std::string before = ReadFile(settings);
+    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    ::chmod(settings.c_str(), 0644);
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Couldn't open the file you requested."}));
+    EXPECT_EQ(ReadFile(settings), before);
+}
+
 TEST_F(SourceFilesTest, SaveKeepsTheFilesModeAndWritesInPlaceWhenTheFolderRefusesATemporaryFile)
 {
     const std::string path = fixture.Install.WriteFile("locked/pump.bas", "old text, longer than the new\r\n");
