@@ -155,9 +155,6 @@ void TMain::SaveClick()
     ToolButton3->setEnabled(false);
 }
 
-// The save question for a changed source, then the breakpoint clearing. False when the user
-// wanted the source saved and it was not (the dialog was cancelled): the New, Open or close that
-// asked must not go on and lose the text.
 // The source file holds Windows-1252: a character the editor holds beyond it would be saved as
 // "?". The user is asked first, told the first such character and its line; false for No.
 bool TMain::AcceptLostCharacters()
@@ -189,6 +186,9 @@ void TMain::ShowStatusPath(const char* label, const std::string& path)
     SetStatusText(1, "");
 }
 
+// The save question for a changed source, then the breakpoint clearing. False when the user
+// wanted the source saved and it was not (the dialog was cancelled): the New, Open or close that
+// asked must not go on and lose the text.
 bool TMain::CheckSaveAndClearBreakpoints()
 {
     if (Modified && MessageDlg(texts::SaveQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
