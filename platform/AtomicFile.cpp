@@ -26,20 +26,25 @@ int WriteAll(int fd, const std::string& bytes)
     return 0;
 }
 
-// A symbolic link is written through to the file it names, so the link survives the rename.
-std::string ResolveTarget(const std::string& native)
-{
-    struct stat info {};
-    if (::lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return native;
-    char resolved[PATH_MAX];
-    return ::realpath(native.c_str(), resolved) ? std::string(resolved) : native;
-}
-
 std::string FolderOf(const std::string& native)
 {
     const size_t slash = native.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+// A symbolic link is written through to the file it names, so the link survives the rename; a
+// link to a file not yet there makes that file.
+std::string ResolveTarget(const std::string& native)
+{
+    struct stat info {};
+    if (::lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return native;
+    char resolved[PATH_MAX];
+    if (::realpath(native.c_str(), resolved)) return resolved;
+    const ssize_t length = ::readlink(native.c_str(), resolved, sizeof resolved - 1);
+    if (length <= 0) return native;
+    const std::string target(resolved, static_cast<size_t>(length));
+    return target[0] == '/' ? target : FolderOf(native) + "/" + target;
 }
 
 bool InOurGroups(gid_t gid)

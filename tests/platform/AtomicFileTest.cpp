@@ -104,6 +104,12 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsModeOwnerAndGroupAndALinkStaysALink)
     EXPECT_EQ(Stat(real).st_uid, ::geteuid());
     EXPECT_EQ(Stat(real).st_gid, group);
     EXPECT_EQ(Entries(Dir.path().toStdString()), (std::vector<std::string>{"link.bas", "real.bas"}));
+
+    const std::string dangling = Path("ahead.bas");
+    fs::create_symlink("later.bas", dangling);
+    EXPECT_EQ(WriteWholeFile(dangling, "first\r\n"), 0);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Read(Path("later.bas")), "first\r\n");
 }
 
 // A folder that refuses a temporary file: a writable file in it is written in place (the same
