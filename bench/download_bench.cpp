@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSettings.h"
 #include "meterlink/MeterPort.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Application.h"
@@ -35,12 +36,7 @@ constexpr int FirstRegister = 5000;
 
 std::string RegistryText(const std::string& installFolder)
 {
-    std::string install;
-    for (char c : installFolder) install += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return "Windows Registry Editor Version 5.00\r\n\r\n"
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-           "\"Install\"=\"" + install + "\"\r\n\"path\"=\"" + install + "\"\r\n"
-           "\"Show Device Info\"=dword:00000000\r\n\"Compiler\"=\"Bench\"\r\n\r\n"
+    return bench::SettingsKeyText(installFolder, "Bench") +
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Bench]\r\n"
            "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"1001\"\r\n\"Address\"=\"1002\"\r\n\"secureRAM\"=\"1010\"\r\n"
            "\"secureFlash\"=\"1009\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"

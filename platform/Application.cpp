@@ -72,6 +72,7 @@ std::string ExceptionMessage(const std::exception& e)
 
 void ShowException(const std::exception& e)
 {
+    if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return ShowErrorBox(*unicode);
     ShowErrorBox(ExceptionMessage(e));
 }
 

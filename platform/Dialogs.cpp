@@ -35,9 +35,8 @@ QMessageBox::Icon IconOf(TMsgDlgType kind)
 }
 
 // Message texts use CR LF (and sometimes a lone CR) for line breaks; a plain-text label wants LF.
-QString DisplayText(const std::string& text)
+QString DisplayText(QString q)
 {
-    QString q = ToQ(text);
     q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return q;
@@ -45,7 +44,7 @@ QString DisplayText(const std::string& text)
 
 int RunRealBox(const MessageRecord& record)
 {
-    QMessageBox box(IconOf(record.Kind), ToQ(record.Caption), DisplayText(record.Text), QMessageBox::NoButton,
+    QMessageBox box(IconOf(record.Kind), ToQ(record.Caption), record.Display, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     struct Choice { TMsgDlgBtn button; QMessageBox::StandardButton standard; int result; };
@@ -64,8 +63,9 @@ int RunRealBox(const MessageRecord& record)
     return mrOk;
 }
 
-int Show(const MessageRecord& record)
+int Show(MessageRecord record)
 {
+    record.Display = DisplayText(record.Display.isNull() ? ToQ(record.Text) : record.Display);
     if (Answerer()) return Answerer()(record);
     return RunRealBox(record);
 }
@@ -101,6 +101,11 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons
     return Show({kind, MessageCaption(kind), text, buttons, helpContext});
 }
 
+int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    return Show({kind, MessageCaption(kind), FromQ(text), buttons, 0, text});
+}
+
 void ShowMessage(const std::string& text)
 {
     Show({TMsgDlgType::mtPlain, ApplicationTitle(), text, mbOK, 0});
@@ -121,6 +126,12 @@ std::string ErrorBoxText(const std::string& message)
 void ShowErrorBox(const std::string& message)
 {
     Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(message), mbOK, 0});
+}
+
+void ShowErrorBox(const EUnicodeException& e)
+{
+    const QString text = !e.Display.isEmpty() && e.Display.back() > QLatin1Char('.') ? e.Display + QLatin1Char('.') : e.Display;
+    Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(e.Message), mbOK, 0, text});
 }
 
 namespace {

@@ -3,8 +3,12 @@
 // Tests install an answerer that records each box and returns scripted answers, so every text
 // can be checked byte for byte and no test ever blocks on a modal box.
 
+#include <QString>
+
 #include <functional>
 #include <string>
+
+#include "platform/runtime/SysUtils.h"
 
 namespace ulmar {
 
@@ -20,9 +24,12 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRet
 struct MessageRecord {
     TMsgDlgType Kind;
     std::string Caption;
-    std::string Text;
+    std::string Text;  // in the system's code page
     TMsgDlgButtons Buttons;
     int HelpContext;
+    // The text as the box shows it: every character, also those the code page lacks (a native
+    // file name, a character of the user's text).
+    QString Display = QString();
 };
 
 // The title every plain and error box carries; the application sets it at start.
@@ -36,6 +43,9 @@ std::string MessageCaption(TMsgDlgType kind);
 // Shows a modal box and returns the button pressed (mrOk, mrYes, mrNo, mrRetry, mrCancel).
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext = 0);
 
+// MessageDlg for a text that may hold any character (native file names, the user's text).
+int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
+
 // The plain box: one OK button, captioned with the application title.
 void ShowMessage(const std::string& text);
 
@@ -46,6 +56,15 @@ int ApplicationMessageBox(const std::string& text, const std::string& caption, T
 // title; a "." is appended when the message's last character sorts after ".".
 void ShowErrorBox(const std::string& message);
 std::string ErrorBoxText(const std::string& message);
+
+// An exception whose message names something the code page cannot hold (a native file name):
+// Message keeps the code-page form, the error box shows Display.
+class EUnicodeException : public Exception {
+public:
+    EUnicodeException(std::string message, QString display) : Exception(std::move(message)), Display(std::move(display)) {}
+    QString Display;
+};
+void ShowErrorBox(const EUnicodeException& e);
 
 // The system's "asterisk" sound, for a search that found nothing. Counted, so tests can see it.
 void MessageBeep(unsigned type);

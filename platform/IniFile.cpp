@@ -237,19 +237,47 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& ident)
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
-    const std::string failure = "Unable to write to " + Path;
-    std::string bytes;
-    // A file that exists but cannot be read is never overwritten.
-    const int readError = ReadFileBytes(Path, bytes);
-    if (readError != 0 && readError != ENOENT) throw Exception(failure);
-    IniDocument document(bytes);
-    if (!document.Write(section, ident, value)) throw Exception(failure);
-    if (WriteFileAtomically(Path, document.Bytes()) != 0) throw Exception(failure);
+    TIniFileUpdate update(Path);
+    update.WriteString(section, ident, value);
+    update.UpdateFile();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
 {
     WriteString(section, ident, IntToStr(value));
+}
+
+namespace {
+
+std::string WriteFailure(const std::string& path)
+{
+    return "Unable to write to " + path;
+}
+
+}  // namespace
+
+TIniFileUpdate::TIniFileUpdate(std::string fileName) : Path(std::move(fileName))
+{
+    std::string bytes;
+    // A file that exists but cannot be read is never overwritten.
+    const int readError = ReadFileBytes(Path, bytes);
+    if (readError != 0 && readError != ENOENT) throw Exception(WriteFailure(Path));
+    Document = IniDocument(bytes);
+}
+
+void TIniFileUpdate::WriteString(const std::string& section, const std::string& ident, const std::string& value)
+{
+    if (!Document.Write(section, ident, value)) throw Exception(WriteFailure(Path));
+}
+
+void TIniFileUpdate::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
+{
+    WriteString(section, ident, IntToStr(value));
+}
+
+void TIniFileUpdate::UpdateFile()
+{
+    if (WriteFileAtomically(Path, Document.Bytes()) != 0) throw Exception(WriteFailure(Path));
 }
 
 }  // namespace ulmar

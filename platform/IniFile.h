@@ -17,7 +17,8 @@
 //   byte. Lines are read with CR LF, lone CR or lone LF and written with CR LF.
 //
 // TIniFile goes to disk for every call: a read loads the file (a file that is missing or cannot
-// be read reads as empty), a write loads, changes and saves it at once and atomically. A write
+// be read reads as empty), a write loads, changes and saves it at once and atomically
+// (TIniFileUpdate gathers several writes into one). A write
 // that cannot be done raises Exception "Unable to write to <path>" and leaves the file as it was;
 // so does a text that would break the file's lines (a line break in a name or value, "=" in a
 // key, a key beginning with "[" or ";").
@@ -88,6 +89,22 @@ private:
     IniDocument Load() const;
 
     std::string Path;
+};
+
+// Several writes to one INI file that reach the disk together: the file is read once at
+// construction, the writes change that copy, and UpdateFile writes it once. The failures are
+// TIniFile's, each raised by the call that meets it.
+class TIniFileUpdate {
+public:
+    explicit TIniFileUpdate(std::string fileName);
+
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
+    void UpdateFile();
+
+private:
+    std::string Path;
+    IniDocument Document;
 };
 
 }  // namespace ulmar

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 
 namespace fs = std::filesystem;
 
@@ -573,57 +574,15 @@ std::string FormatRegistry(const RegKey& forest)
 // ---------------------------------------------------------------------------------------------
 // The file on disk.
 
-std::string RandomSuffix()
-{
-    std::random_device device;
-    std::mt19937_64 engine((static_cast<uint64_t>(device()) << 32) ^ device() ^
-                           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(engine()));
-    return digits;
-}
-
-// The file the registry path stands for: a symbolic link is written through, not replaced.
-fs::path TargetFile(const fs::path& path)
-{
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    const fs::path target = fs::weakly_canonical(path, ec);
-    return ec ? path : target;
-}
-
-bool WriteWhole(const fs::path& file, const std::string& data)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    const bool written = out.good();
-    out.close();
-    return written && !out.fail();
-}
-
-// Writes a temporary file beside `file`, then renames it over `file`, so that a reader sees
-// either the old contents or the new, never a part, and a failed write leaves the old file.
+// The file goes through the program's one writer (flushed, renamed over the old one, a link
+// written through, a read-only file refused); a missing folder is made first.
 bool WriteAtomically(const fs::path& file, const std::string& data)
 {
     std::error_code ec;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return false;
-    const fs::path temp = folder / ("." + file.filename().string() + ".new-" + RandomSuffix());
-    if (!WriteWhole(temp, data)) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    const fs::file_status old = fs::status(file, ec);
-    if (fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return WriteWholeFile(file.string(), data) == 0;
 }
 
 }  // namespace
@@ -647,7 +606,7 @@ public:
     bool Save()
     {
         const auto startedAt = fs::file_time_type::clock::now();
-        if (!WriteAtomically(TargetFile(path_), FormatRegistry(*contents_))) {
+        if (!WriteAtomically(path_, FormatRegistry(*contents_))) {
             loaded_ = false;
             return false;
         }

@@ -1,5 +1,9 @@
 #include "platform/Text.h"
 
+#include <QFile>
+
+#include "platform/FileSystem.h"
+
 namespace ulmar {
 
 namespace {
@@ -10,11 +14,14 @@ const char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char EncodeChar(char16_t u)
+// The code page's byte for a character; '?' with `known` false when it has none.
+char EncodeChar(char16_t u, bool* known = nullptr)
 {
+    if (known) *known = true;
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
     for (int i = 0; i < 32; ++i)
         if (kHighControls[i] == u) return static_cast<char>(0x80 + i);
+    if (known) *known = false;
     return '?';
 }
 
@@ -33,8 +40,32 @@ std::string FromQ(const QString& text)
 {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
-    for (QChar c : text) out.push_back(EncodeChar(c.unicode()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character beyond the 16-bit range is one character, so one "?".
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        out.push_back(EncodeChar(text[i].unicode()));
+    }
     return out;
+}
+
+QString PathToQ(const std::string& pathText)
+{
+    return QFile::decodeName(QByteArray::fromStdString(NativePath(pathText)));
+}
+
+std::string PathFromQ(const QString& nativePath)
+{
+    return PathText(QFile::encodeName(nativePath).toStdString());
+}
+
+qsizetype FirstNonAnsi(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool known = false;
+        EncodeChar(text[i].unicode(), &known);
+        if (!known) return i;
+    }
+    return -1;
 }
 
 }  // namespace ulmar

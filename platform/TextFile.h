@@ -8,8 +8,8 @@
 // compiler's files, which the framework's string lists always treated that way.
 //
 // Paths are the system's path texts (see FileSystem.h); messages name them as given.
-// A save writes a temporary file in the target's folder and renames it over the target, so a save
-// that fails leaves the file on disk as it was.
+// A save goes through the program's one file writer (AtomicFile.h), so a save that fails leaves
+// the file on disk as it was.
 
 #include <string>
 #include <vector>
@@ -24,16 +24,16 @@ std::string JoinTextLines(const std::vector<std::string>& lines);
 // Reads a file into lines. Raises Exception "Cannot open file \"<path>\". <reason>".
 std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul = NulByte::Keep);
 
-// Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>";
-// the file on disk is then unchanged.
+// Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>"
+// (an EUnicodeException whose Display names the native path); the file on disk is then unchanged.
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines);
 
 // The two file operations underneath, for the other file formats of the platform layer.
 // Each returns 0 or the operating system's error number; nothing is raised.
 int ReadFileBytes(const std::string& path, std::string& bytes);
-// Writes `bytes` to a new temporary file beside the target, flushes it to disk and renames it
-// over the target. An existing target keeps its permissions; a symbolic link is written through
-// to the file it names. On failure the temporary file is removed and the target is untouched.
+// WriteWholeFile (AtomicFile.h) on the path text: refuses a file the user may not write, writes
+// through a link, keeps mode and owner, flushes before the rename, writes in place when the
+// folder refuses a temporary file.
 int WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace ulmar

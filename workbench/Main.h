@@ -67,7 +67,11 @@ public:
     void SetSourceFileName(const std::string& path);
     void LoadSourceFile(const std::string& path);
     bool CheckSaveAndClearBreakpoints();
+    bool AcceptLostCharacters();
+    void ShowCaption(const std::string& fileName);
+    void ShowStatusPath(const char* label, const std::string& path);
     std::vector<std::string> SourceLines() const;
+    QString EditorText() const;
     void SetSourceLines(const std::vector<std::string>& lines);
 
     // --- Compile pipeline ---
@@ -92,6 +96,7 @@ public:
     void ReplaceDialog1Find();
     void ReplaceDialog1Replace();
     int SearchReplace(const std::string& search, const std::string& replacement, unsigned options);
+    int ReplaceAllFrom(long from, const QByteArray& what, const QByteArray& with);
     void DoubleClickErrorLine();
     void Print();
     void PrintSetup();
@@ -240,6 +245,7 @@ public:
     static int ImageIndex(const QAbstractButton* button);
     void SetStatusText(int panel, const std::string& text);
     std::string StatusText(int panel) const;
+    QString StatusDisplay(int panel) const;  // as shown, every character
     std::string HelpFile() const { return HelpFileName; }
     void SetHelpFile(const std::string& file) { HelpFileName = file; }
     QList<QAction*> CompilerItems() const;

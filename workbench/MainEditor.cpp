@@ -128,7 +128,9 @@ void TMain::InsertLineAfterCaret()
 
 void TMain::OnClickInsertTemplate(QAction* item)
 {
-    const std::string saved = ClipboardText();
+    // Kept as the clipboard holds it: the user's text may hold any character.
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    const QString saved = held && held->hasText() ? held->text() : QString();
     const std::vector<std::string> lines = SplitTextLines(item->property("Body").toByteArray().toStdString());
     if (lines.empty()) return;
     SynEdit->beginUndoAction();
@@ -149,7 +151,7 @@ void TMain::OnClickInsertTemplate(QAction* item)
     }
     SetCaret(CaretLine(), column);
     SynEdit->endUndoAction();
-    SetClipboardText(saved);
+    QGuiApplication::clipboard()->setText(saved);
 }
 
 // Pastes the double-clicked symbol, marked as its format wants: "|" for a bit, nothing for an
@@ -171,8 +173,8 @@ void TMain::TreeView1DblClick(QTreeWidget* tree)
 // --- Find and replace ---
 
 // Searches from the caret to the end of the text (back to its start with ssoBackwards); a match
-// is selected, or replaced with ssoReplace (every match in that range with ssoReplaceAll).
-// Returns the number of matches found or replaced.
+// is selected, or replaced with ssoReplace (every match in that range with ssoReplaceAll, in one
+// edit of the text). Returns the number of matches found or replaced.
 int TMain::SearchReplace(const std::string& search, const std::string& replacement, unsigned options)
 {
     if (search.empty()) return 0;
@@ -183,30 +185,65 @@ int TMain::SearchReplace(const std::string& search, const std::string& replaceme
     if (options & ssoWholeWord) flags |= QsciScintillaBase::SCFIND_WHOLEWORD;
     SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, flags);
     const bool backwards = options & ssoBackwards;
-    long from = SynEdit->SendScintilla(backwards ? QsciScintillaBase::SCI_GETSELECTIONSTART
-                                                 : QsciScintillaBase::SCI_GETSELECTIONEND);
-    int count = 0;
-    SynEdit->beginUndoAction();
-    for (;;) {
-        const long end = backwards ? 0 : SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
-        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, from);
-        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, end);
+    const long from = SynEdit->SendScintilla(backwards ? QsciScintillaBase::SCI_GETSELECTIONSTART
+                                                       : QsciScintillaBase::SCI_GETSELECTIONEND);
+    if ((options & ssoReplace) && (options & ssoReplaceAll)) return ReplaceAllFrom(from, what, with);
+    const long end = backwards ? 0 : SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, from);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, end);
+    const long found = SynEdit->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, what.size(), what.constData());
+    if (found < 0) return 0;
+    const long matchEnd = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+    if (options & ssoReplace) {
+        SynEdit->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, with.size(), with.constData());
+        const long after = found + with.size();
+        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, after, after);
+    } else {
+        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, found, matchEnd);
+    }
+    return 1;
+}
+
+// Every match from `from` to the end, found by the editor's own search (its rules for case and
+// whole words), then replaced by one edit of the span they cover: one change, one undo step, and
+// a time that grows with the text, not with the text times the matches. The caret ends behind
+// the last replacement.
+int TMain::ReplaceAllFrom(long from, const QByteArray& what, const QByteArray& with)
+{
+    const long length = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
+    std::vector<std::pair<long, long>> matches;
+    for (long at = from;;) {
+        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, at);
+        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, length);
         const long found = SynEdit->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, what.size(), what.constData());
         if (found < 0) break;
-        ++count;
-        long matchEnd = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
-        if (options & ssoReplace) {
-            SynEdit->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, with.size(), with.constData());
-            matchEnd = found + with.size();
-            SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, matchEnd, matchEnd);
-        } else {
-            SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, found, matchEnd);
-        }
-        if (!(options & ssoReplaceAll)) break;
-        from = matchEnd;
+        const long end = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
+        matches.emplace_back(found, end);
+        // An empty match (none with a non-empty search text) must not stop the walk.
+        at = std::max(end, found + 1);
+        if (at > length) break;
     }
+    if (matches.empty()) return 0;
+    const long first = matches.front().first;
+    const long last = matches.back().second;
+    const auto* text = reinterpret_cast<const char*>(
+        SynEdit->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    QByteArray replaced;
+    replaced.reserve(static_cast<qsizetype>(last - first) + static_cast<qsizetype>(matches.size()) * with.size());
+    long copied = first;
+    for (const auto& [start, end] : matches) {
+        replaced.append(text + copied, static_cast<qsizetype>(start - copied));
+        replaced.append(with);
+        copied = end;
+    }
+    SynEdit->beginUndoAction();
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, first);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, last);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, replaced.size(), replaced.constData());
     SynEdit->endUndoAction();
-    return count;
+    const long after = first + replaced.size();
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, after, after);
+    return static_cast<int>(matches.size());
 }
 
 void TMain::Find1Click()

@@ -240,6 +240,11 @@ std::string TMain::StatusText(int panel) const
     return FromQ(StatusPanels[panel]->text());
 }
 
+QString TMain::StatusDisplay(int panel) const
+{
+    return StatusPanels[panel]->text();
+}
+
 QList<QAction*> TMain::CompilerItems() const
 {
     return CompilerGroup->actions();

@@ -18,10 +18,19 @@ namespace ulmar {
 
 // --- The editor's text as lines (the source file format is lines ended by CR LF) ---
 
+// The editor's whole text, NUL characters included (the editor's own text calls stop at the first).
+QString TMain::EditorText() const
+{
+    const auto length = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* bytes = reinterpret_cast<const char*>(
+        SynEdit->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return bytes ? QString::fromUtf8(bytes, static_cast<qsizetype>(length)) : QString();
+}
+
 std::vector<std::string> TMain::SourceLines() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : SynEdit->text().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
+    for (const QString& line : EditorText().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
     return lines;
 }
 
@@ -29,9 +38,11 @@ void TMain::SetSourceLines(const std::vector<std::string>& lines)
 {
     QStringList text;
     for (const std::string& line : lines) text << ToQ(line);
+    const QByteArray bytes = text.join(QLatin1Char('\n')).toUtf8();
     // Text set by the program is no change of the user's: no OnChange, no undo step.
     LoadingText = true;
-    SynEdit->setText(text.join(QLatin1Char('\n')));
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SynEdit->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     LoadingText = false;
 }
@@ -44,9 +55,10 @@ void TMain::SourceChange()
     Undo1->setEnabled(SynEdit->isUndoAvailable());
     ToolButton5->setEnabled(Undo1->isEnabled());
     // Any change makes the compiled image stale, also one after a compile of unsaved text:
-    // a download must never send code that is not in the editor.
+    // a download must never send code that is not in the editor. Only that image goes; the
+    // user variables, the compiler messages and the watches stay until the next compile.
     if (Modified && !Compiled) return;
-    ClearCompiledData();
+    CompiledImage.clear();
     Modified = true;
     Compiled = false;
     MacroDownloaded = false;
@@ -67,7 +79,7 @@ void TMain::NewFile()
     SaveDialog1.FileName = texts::NewFileName;
     HasFileName = false;
     SaveDialog1.InitialDir = ReadSettingsPath();
-    setWindowTitle(ToQ(CaptionPrefix + SaveDialog1.FileName));
+    ShowCaption(SaveDialog1.FileName);
     EnableControls(true);
     SynEdit->setFocus();
 }
@@ -89,8 +101,7 @@ void TMain::Open1Click()
             EnableControls(true);
         }
     } catch (const std::exception&) {
-        SetStatusText(0, texts::ErrorLoading + SourceFileName);
-        SetStatusText(1, "");
+        ShowStatusPath(texts::ErrorLoading, SourceFileName);
         ApplicationMessageBox(texts::OpenFailed, texts::FileErrorCaption, mbOK | mbCancel);
     }
 }
@@ -99,9 +110,8 @@ void TMain::SetSourceFileName(const std::string& path)
 {
     SourceFileName = FileNamePart(path);
     SourceDir = FolderPart(path);
-    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
-    SetStatusText(0, texts::Loaded + SourceDir + SourceFileName);
-    SetStatusText(1, "");
+    ShowCaption(SourceFileName);
+    ShowStatusPath(texts::Loaded, SourceDir + SourceFileName);
     WriteSettingsPath(SourceDir);
 }
 
@@ -130,6 +140,7 @@ void TMain::SaveClick()
         SaveAsClick();
         return;
     }
+    if (!AcceptLostCharacters()) return;
     ButtonDown(ToolButton3);
     SaveTextFile(SaveDialog1.FileName, SourceLines());
     SourceFileName = FileNamePart(SaveDialog1.FileName);
@@ -137,12 +148,42 @@ void TMain::SaveClick()
     // (On this system a folder of "\" is the root itself; it needs no drive letter.)
     SourceDir = FolderPart(SaveDialog1.FileName);
     WriteSettingsPath(SourceDir);
-    setWindowTitle(ToQ(CaptionPrefix + SourceFileName));
-    SetStatusText(0, texts::Saved + SourceDir + SourceFileName);
-    SetStatusText(1, "");
+    ShowCaption(SourceFileName);
+    ShowStatusPath(texts::Saved, SourceDir + SourceFileName);
     Modified = false;
     Save1->setEnabled(false);
     ToolButton3->setEnabled(false);
+}
+
+// The source file holds Windows-1252: a character the editor holds beyond it would be saved as
+// "?". The user is asked first, told the first such character and its line; false for No.
+bool TMain::AcceptLostCharacters()
+{
+    const QString text = EditorText();
+    const qsizetype at = FirstNonAnsi(text);
+    if (at < 0) return true;
+    const char32_t code = text.at(at).isHighSurrogate() && at + 1 < text.size()
+                              ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                              : text.at(at).unicode();
+    const QString character = QString::fromUcs4(&code, 1);
+    const qsizetype line = text.left(at).count(QLatin1Char('\n')) + 1;
+    const QString question = QString::fromLatin1(texts::NonAnsiQuestion)
+                                 .arg(character, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                                 .arg(line);
+    return MessageDlgUnicode(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
+}
+
+// File names are shown as the file system has them, whatever letters they hold; the status
+// panel shows the native path.
+void TMain::ShowCaption(const std::string& fileName)
+{
+    setWindowTitle(ToQ(CaptionPrefix) + PathToQ(fileName));
+}
+
+void TMain::ShowStatusPath(const char* label, const std::string& path)
+{
+    StatusPanels[0]->setText(ToQ(label) + PathToQ(path));
+    SetStatusText(1, "");
 }
 
 // The save question for a changed source, then the breakpoint clearing. False when the user

@@ -2,6 +2,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCommands.h"
 #include "platform/Application.h"
+#include "platform/FileDialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -178,8 +180,10 @@ void TMain::OpenCommandLineFile()
     std::string name;
     for (int i = 1; i <= ParamCount(); ++i) name += (i > 1 ? " " : "") + ParamStr(i);
     // A relative name means the folder the program was started in, not wherever it is later.
-    const std::string path = PathText(FromQ(QFileInfo(ToQ(name)).absoluteFilePath()));
-    if (FileExists(path)) {
+    // The words are the file system's bytes, whatever letters they hold.
+    std::string path;
+    const QString native = QFileInfo(QFile::decodeName(QByteArray::fromStdString(name))).absoluteFilePath();
+    if (TakeNativePath(native, path) && FileExists(path)) {
         SetSourceFileName(path);
         LoadSourceFile(path);
     } else {

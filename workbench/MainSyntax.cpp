@@ -24,18 +24,19 @@ void TMain::GUISetup()
 }
 
 // The attribute sections first, then the editor's own values in section "Background". Each key
-// is written in place, and the keyword lists are left as they are.
+// is written in place, and the keyword lists are left as they are. The file is written once,
+// with every key, or not at all.
 void TMain::WriteSyntaxFile()
 {
-    const std::string path = InstallFile(texts::ConfigFolder + SyntaxFileName);
-    Syntax->SaveToFile(path);
-    TIniFile ini(path);
+    TIniFileUpdate ini(InstallFile(texts::ConfigFolder + SyntaxFileName));
+    Syntax->SaveAttributes(ini);
     const char* section = texts::SectionBackground;
     ini.WriteInteger(section, texts::KeyBackground, Syntax->EditorColor());
     ini.WriteInteger(section, texts::KeyHighlight, static_cast<int32_t>(HighlightColor));
     ini.WriteString(section, texts::KeyFontName, FromQ(Syntax->EditorFont().family()));
     ini.WriteInteger(section, texts::KeyFontColor, Syntax->FontColor());
     ini.WriteInteger(section, texts::KeyFontSize, Syntax->EditorFont().pointSize());
+    ini.UpdateFile();
 }
 
 }  // namespace ulmar

@@ -473,8 +473,9 @@ void SyntaxHighlighter::LoadFromFile(const std::string& path)
 
 void SyntaxHighlighter::SaveToFile(const std::string& path) const
 {
-    TIniFile ini(path);
+    TIniFileUpdate ini(path);
     SaveAttributes(ini);
+    ini.UpdateFile();
 }
 
 void SyntaxHighlighter::setEditor(QsciScintilla* editor)

@@ -190,6 +190,21 @@ TEST_F(WatchTest, TheGridTakesDropsOnlyThroughItsHandler)
     delete data;
 }
 
+// An edit of the source makes the compiled image stale; the registers watched are still there.
+TEST_F(WatchTest, AnEditOfTheSourceLeavesTheWatchesOn)
+{
+    Open();
+    Drop("1050");
+    window->SetWatchRow(1);
+    window->WatchOnOff1->trigger();
+    ASSERT_EQ(window->WatchCell(kActive, 1), "On");
+    window->SynEdit->insert(QStringLiteral("x"));
+    ASSERT_TRUE(window->Modified);
+    EXPECT_EQ(window->WatchCell(kActive, 1), "On");
+    const long reads = Reads("1050");
+    EXPECT_TRUE(WaitUntil([&] { return Reads("1050") > reads; })) << "still polled";
+}
+
 TEST_F(WatchTest, ARowSwitchedOnIsPolledUntilItIsSwitchedOff)
 {
     Open();

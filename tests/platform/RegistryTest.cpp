@@ -557,6 +557,20 @@ TEST_F(RegistryTest, WriteKeepsTheFilesPermissionsAndWritesThroughALink)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A settings file the user may not write is refused like a read-only source, and stays as it was.
+TEST_F(RegistryTest, AReadOnlySettingsFileIsRefusedAndLeftAsItWas)
+{
+    const std::string old = kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"v\"=\"0\"\r\n\r\n";
+    WriteBytes(file_, old);
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
+    EXPECT_EQ(ErrorOf([&] { reg.WriteString("v", "1"); }), "Failed to set data for 'v'");
+    EXPECT_EQ(ReadBytes(file_), old);
+    EXPECT_EQ(reg.ReadString("v"), "0");
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Malformed files.
 

@@ -19,13 +19,11 @@ WorkbenchFixture::WorkbenchFixture(const std::string& compilerKey)
     SetCommandLine({});
     Install.WriteFile("config/symbols.txt", "1.0\r\n");
     Install.WriteFile("behave/.keep", "");
-    SetFileDialogAnswerer([this](TFileDialog& dialog) {
+    SetFileDialogAnswerer([this](TFileDialog&, std::string& chosen) {
         if (DialogAnswers.empty()) return false;
-        const std::string answer = DialogAnswers.front();
+        chosen = DialogAnswers.front();
         DialogAnswers.erase(DialogAnswers.begin());
-        if (answer.empty()) return false;
-        dialog.FileName = PathText(answer);
-        return true;
+        return !chosen.empty();
     });
 }
 

@@ -75,6 +75,17 @@ TEST_F(EditorCommandsTest, ATemplateEndsAtItsFirstNul)
     EXPECT_EQ(Text(), "x");
 }
 
+// The clipboard is the user's: whatever it held comes back, letters of any script included.
+TEST_F(EditorCommandsTest, ATemplateGivesTheClipboardBackExactlyAsItWas)
+{
+    const QString held = QStringLiteral(u"ő日本 € \U0001F600");
+    QApplication::clipboard()->setText(held);
+    SetText("");
+    window->OnClickInsertTemplate(Template("One\r\nTwo\r\n"));
+    EXPECT_EQ(Text(), "One\nTwo\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), held);
+}
+
 TEST_F(EditorCommandsTest, ADoubleClickedSymbolIsPastedMarkedByItsFormat)
 {
     fixture.Install.WriteFile("config/symbols.txt", "V1\r\n1 B_R Flag [G] x\r\n2 I_R Count [G] x\r\n3 S_R Name [G] x\r\n");
@@ -130,6 +141,39 @@ TEST_F(EditorCommandsTest, ReplaceTakesTheSelectedMatchAndReplaceAllRunsToTheEnd
     window->ReplaceDialog1->SetOptions(frDown | frReplaceAll);
     window->ReplaceDialog1Replace();
     EXPECT_EQ(Text(), "x1 y z3 z4");  // matches before the caret stay
+}
+
+// Replace All is one edit of the text: the editor reports one replacement of the span the matches
+// cover (a removal and an insertion), and one Undo takes back
+// every replacement. The editor's own rules for case and whole words decide what matches.
+TEST_F(EditorCommandsTest, ReplaceAllIsOneEditAndOneUndoStep)
+{
+    const struct {
+        unsigned options;
+        const char* after;
+    } cases[] = {
+        {frDown | frReplaceAll, "keep\nA=\xE9t\xE9 B=\xE9t\xE9\xE9t\xE9 C=\xE9t\xE9"},
+        {frDown | frReplaceAll | frMatchCase, "keep\nA=\xE9t\xE9 B=\xE9t\xE9\xE9t\xE9 C=Ab"},
+        {frDown | frReplaceAll | frWholeWord, "keep\nA=\xE9t\xE9 B=abab C=\xE9t\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        SetText("keep\nA=ab B=abab C=Ab");
+        window->SynEdit->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        window->SetCaret(2, 1);
+        int changes = 0;
+        const auto counting = QObject::connect(window->SynEdit, &QsciScintilla::textChanged, [&] { ++changes; });
+        window->ReplaceDialog1->SetFindText("ab");
+        window->ReplaceDialog1->SetReplaceText("\xE9t\xE9");
+        window->ReplaceDialog1->SetOptions(c.options);
+        window->ReplaceDialog1Replace();
+        QObject::disconnect(counting);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_LE(changes, 2) << "one removal and one insertion of the span, not one per match";
+        window->Undo1Click();
+        EXPECT_EQ(Text(), "keep\nA=ab B=abab C=Ab");
+        EXPECT_FALSE(window->Undo1->isEnabled());
+    }
 }
 
 TEST_F(EditorCommandsTest, ADoubleClickedMessageMovesTheEditorToItsLine)

@@ -4,12 +4,15 @@
 #include "Workbench.h"
 
 #include <QDir>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar {
 namespace {
@@ -46,7 +49,7 @@ TEST_F(SourceFilesTest, SaveOfANewSourceAsksForANameAndNamesEverythingAfterIt)
     EXPECT_EQ(ReadFile(Native("work/pump.bas")), "Dim a\r\n");
     const std::string folder = fixture.Install.FolderText() + "work\\";
     EXPECT_EQ(FromQ(window->windowTitle()), "Ulmar Development System - pump.bas");
-    EXPECT_EQ(window->StatusText(0), "Saved: " + folder + "pump.bas");
+    EXPECT_EQ(window->StatusText(0), "Saved: " + Native("work/pump.bas"));  // the native path
     EXPECT_EQ(window->SourceDir, folder);
     EXPECT_EQ(window->SourceBaseName, "pump");
     EXPECT_EQ(SettingsPath(), folder);
@@ -86,6 +89,30 @@ TEST_F(SourceFilesTest, AChangeAfterACompileOfUnsavedTextEmptiesTheImage)
     EXPECT_TRUE(CompiledImage.empty());
 }
 
+// An edit makes the image stale and nothing else: the user variables stay double-clickable in
+// the tree and the compiler's messages stay readable until the next compile.
+TEST_F(SourceFilesTest, AnEditAfterACompileKeepsUserVariablesAndMessages)
+{
+    Type("Dim a");
+    fixture.Behave("compile.cmp", "100: 1\r\n");
+    fixture.Behave("debug.txt", "40 X_Y %count\r\n41 X_Y %zed\r\n");
+    window->Compile1Click();
+    ASSERT_TRUE(window->Compiled);
+    ASSERT_NE(UserSymbolsNode, nullptr);
+    const QString messages = window->Memo1->toPlainText();
+    Type("b");
+    EXPECT_FALSE(window->Compiled);
+    EXPECT_TRUE(CompiledImage.empty());
+    EXPECT_EQ(window->Memo1->toPlainText(), messages);
+    ASSERT_NE(UserSymbolsNode, nullptr);
+    ASSERT_EQ(UserSymbolsNode->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        window->TreeView1->setCurrentItem(UserSymbolsNode->child(i));
+        window->TreeView1DblClick(window->TreeView1);
+    }
+    EXPECT_TRUE(window->EditorText().startsWith(QStringLiteral("%count %zed ")));
+}
+
 TEST_F(SourceFilesTest, OpeningACompiledCodeFileFillsTheImageAndKeepsTheEditor)
 {
     const std::string cmp = fixture.Install.WriteFile("work/pump.cmp", "100: 4,5\r\n");
@@ -96,7 +123,7 @@ TEST_F(SourceFilesTest, OpeningACompiledCodeFileFillsTheImageAndKeepsTheEditor)
     EXPECT_TRUE(window->Compiled);
     EXPECT_EQ(FromQ(window->SynEdit->text()), "Dim keep");
     EXPECT_EQ(FromQ(window->windowTitle()), "Ulmar Development System - pump.cmp");
-    EXPECT_EQ(window->StatusText(0), "Loaded: " + fixture.Install.FolderText() + "work\\pump.cmp");
+    EXPECT_EQ(window->StatusText(0), "Loaded: " + cmp);
     EXPECT_EQ(SettingsPath(), fixture.Install.FolderText() + "work\\");
 }
 
@@ -170,6 +197,203 @@ TEST_F(SourceFilesTest, ClosedPortWithBreakpointsWarnsAndResetsTheTable)
     EXPECT_EQ(BreakPoints->UsedSlots, 0);
 }
 
+// A NUL byte is an ordinary character of the source: the editor keeps what stands after it.
+TEST_F(SourceFilesTest, ASourceWithNulBytesOpensAndSavesByteForByte)
+{
+    const std::string bytes("Dim a\0b = 1\r\n\0\r\nc = \xE9\0\r\n", 24);
+    const std::string path = fixture.Install.WriteFile("work/nul.bas", bytes);
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    EXPECT_EQ(window->EditorText(), ToQ(std::string("Dim a\0b = 1\n\0\nc = \xE9\0", 20)));
+    window->SynEdit->setCursorPosition(2, 0);
+    Type("' ");
+    window->Save1->trigger();
+    EXPECT_EQ(ReadFile(path), std::string("Dim a\0b = 1\r\n\0\r\n' c = \xE9\0\r\n", 26));
+}
+
+// Save as the user does it, with the default handler showing what the save raised.
+void SaveFromTheMenu(TMain& window)
+{
+    try {
+        window.Save1->trigger();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+// The atomic rename needs only the folder's permission; the file's own must be asked too.
+TEST_F(SourceFilesTest, SaveRefusesAFileTheUserMayNotWriteAndLeavesItAsItWas)
+{
+    const struct {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {{"read-only", 0444, ::geteuid()}, {"another owner's", 0644, 54321}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fixture.Install.WriteFile(std::string("work/") + c.what + ".bas", "old\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (::chown(path.c_str(), c.owner, c.owner == ::geteuid() ? ::getegid() : c.owner) != 0)
+            GTEST_SKIP() << "only a privileged user can give a file away";
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        Type("x");
+        fixture.Boxes.Clear();
+
+        SaveFromTheMenu(*window);
+
+        ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+        const std::string text = fixture.Boxes.Texts()[0];
+        EXPECT_EQ(text.rfind("Cannot create file \"", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string(c.what) + ".bas\". Permission denied"), std::string::npos) << text;
+        EXPECT_EQ(ReadFile(path), "old\r\n");
+        EXPECT_EQ(StatOf(path).st_uid, c.owner);
+        EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
+        EXPECT_TRUE(window->Modified);
+        fixture.Boxes.Answer(mrNo);  // the next Open's save question
+    }
+}
+
+// The settings file goes through the same writer: one the user may not write is not replaced
+// when an Open would remember its folder, and the Open reports its failure.
+TEST_F(SourceFilesTest, AReadOnlySettingsFileIsLeftAsItWasByAnOpen)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "a = 1\r\n");
+    const std::string settings = fixture.Install.RegistryPath();
+    const std::string before = ReadFile(settings);
+    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    ::chmod(settings.c_str(), 0644);
+    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Couldn't open the file you requested."}));
+    EXPECT_EQ(ReadFile(settings), before);
+}
+
+TEST_F(SourceFilesTest, SaveKeepsTheFilesModeAndWritesInPlaceWhenTheFolderRefusesATemporaryFile)
+{
+    const std::string path = fixture.Install.WriteFile("locked/pump.bas", "old text, longer than the new\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string folder = fixture.Install.Folder() + "locked";
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const ino_t inode = StatOf(path).st_ino;
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SynEdit->selectAll();
+    window->SynEdit->replaceSelectedText(QStringLiteral("Dim a"));
+
+    SaveFromTheMenu(*window);
+
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(ReadFile(path), "Dim a\r\n");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(window->Modified);
+}
+
+// File names are the file system's bytes (UTF-8): they reach the disk as the user chose them and
+// are shown with every letter, in the caption, the status bar and the messages.
+TEST_F(SourceFilesTest, NamesOfAnyLettersOpenSaveAndShowAsTheyAre)
+{
+    const std::string muller = fixture.Install.WriteFile("Über/Müller.bas", "a = 1\r\n");
+    fixture.AnswerDialog(muller);
+    window->Open1Click();
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "a = 1");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Müller.bas"));
+    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Loaded: ") + QString::fromStdString(muller));
+
+    const std::string greek = Native("Über/Grüße Ω.bas");
+    fixture.AnswerDialog(greek);
+    Type("' ");
+    window->SaveAs1->trigger();
+    EXPECT_EQ(ReadFile(greek), "' a = 1\r\n");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Grüße Ω.bas"));
+    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Saved: ") + QString::fromStdString(greek));
+    EXPECT_EQ(window->SourceBaseName, "Grüße Ω");
+    EXPECT_EQ(SettingsPath(), fixture.Install.FolderText() + "Über\\");
+
+    fixture.AnswerDialog(greek);
+    window->Open1Click();
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "' a = 1");
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+
+    // A save that fails names the file with all its letters.
+    ASSERT_EQ(::chmod(greek.c_str(), 0444), 0);
+    Type("x");
+    SaveFromTheMenu(*window);
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Display,
+              QStringLiteral(u"Cannot create file \"") + QString::fromStdString(greek) + QStringLiteral(u"\". Permission denied."));
+}
+
+// The source file holds Windows-1252. A character beyond it is never turned into "?" unasked.
+TEST_F(SourceFilesTest, ASourceWithCharactersBeyondWindows1252IsSavedOnlyWhenTheUserAgrees)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "old\r\n");
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SetCaret(1, 1);
+    Type("x = 1 ' \xE9\n");  // é is in the code page
+    window->SynEdit->insert(QStringLiteral(u"y = \"a\U0001F600 \u0150\"\n"));
+    const QString before = window->EditorText();
+    const QString question = QStringLiteral(
+        u"The source holds characters that its encoding, Windows-1252, cannot store. The first is \"\U0001F600\" "
+        u"(U+1F600) on line 1.\n\nSave the source with \"?\" in their place?");
+
+    fixture.Boxes.Answer(mrNo);
+    window->Save1->trigger();
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo));
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Display, question);
+    EXPECT_EQ(ReadFile(path), "old\r\n");
+    EXPECT_EQ(window->EditorText(), before);
+    EXPECT_TRUE(window->Modified);
+
+    fixture.Boxes.Answer(mrYes);
+    window->Save1->trigger();
+    EXPECT_EQ(fixture.Boxes.Boxes().size(), 2u);
+    EXPECT_EQ(ReadFile(path), "y = \"a? ?\"\r\nx = 1 ' \xE9\r\nold\r\n");
+    EXPECT_FALSE(window->Modified);
+}
+
+// "\" and ":" separate folders and drives in the program's paths: a Linux name holding one is
+// refused with a message naming it, and no other file is read or written.
+TEST_F(SourceFilesTest, ANameHoldingABackslashOrAColonIsRefusedAndNoOtherFileTouched)
+{
+    fixture.Install.WriteFile("a/b.bas", "other\r\n");
+    for (const char* name : {"a\\b.bas", "x:y.bas"}) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture.Install.WriteFile(name, "mine\r\n");
+        window->SetSourceLines({"kept"});
+        fixture.Boxes.Clear();
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Display,
+                  QStringLiteral("The file name \"") + QString::fromStdString(path) +
+                      QStringLiteral("\" holds a \"\\\" or a \":\", which this program takes for a folder or drive "
+                                     "separator: it cannot open or save that file.\nRename the file, or choose another name."));
+        EXPECT_EQ(FromQ(window->SynEdit->text()), "kept");
+
+        fixture.AnswerDialog(path);
+        window->SaveAs1->trigger();
+        EXPECT_EQ(ReadFile(path), "mine\r\n");
+        EXPECT_FALSE(window->HasFileName);
+    }
+    EXPECT_EQ(ReadFile(Native("a/b.bas")), "other\r\n");
+}
+
 TEST(SourceFilesNames, CommandLinePathIsMadeAbsolute)
 {
     test::WorkbenchFixture fixture;
@@ -181,6 +405,20 @@ TEST(SourceFilesNames, CommandLinePathIsMadeAbsolute)
     QDir::setCurrent(old);
     EXPECT_EQ(window->SourceDir, fixture.Install.FolderText() + "rel\\");
     EXPECT_EQ(FromQ(window->SynEdit->text()), "x");
+}
+
+TEST(SourceFilesNames, ARelativeCommandLineNameInAFolderOfAnyLettersOpensThatFile)
+{
+    test::WorkbenchFixture fixture;
+    fixture.Install.WriteFile("Grüße Ω/Müller.bas", "x\r\n");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(fixture.Install.Folder() + "Grüße Ω"));
+    SetCommandLine({"Müller.bas"});
+    auto window = fixture.Start();
+    QDir::setCurrent(old);
+    EXPECT_EQ(window->SourceDir, fixture.Install.FolderText() + "Grüße Ω\\");
+    EXPECT_EQ(FromQ(window->SynEdit->text()), "x");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Müller.bas"));
 }
 
 }  // namespace

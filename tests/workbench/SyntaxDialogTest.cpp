@@ -7,6 +7,9 @@
 #include <QtTest/QTest>
 
 #include <functional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Workbench.h"
 #include "platform/Application.h"
@@ -425,6 +428,65 @@ TEST_F(SyntaxDialog, AFileThatCannotBeWrittenIsReportedAndLeavesTheTreeFonts)
     }
     EXPECT_EQ(window->Syntax->EditorFont().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(window->TreeView1->font(), trees);
+}
+
+// How often the folder's entry of the syntax file was replaced or rewritten, as the kernel tells it.
+class FileReplacements {
+public:
+    explicit FileReplacements(const std::string& folder)
+        : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(Fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FileReplacements() { ::close(Fd); }
+    int Count(const std::string& name) const
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(Fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && name == event->name) ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int Fd;
+};
+
+TEST_F(SyntaxDialog, OkWritesTheSyntaxFileOnceWithEveryKey)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    const FileReplacements replacements(fixture.Install.Folder() + "config");
+    Run(*window, [](TDlgHighlight& d) {
+        d.Default();
+        return ClickOk(d);
+    });
+    EXPECT_EQ(replacements.Count("syntax.ini"), 1);
+    const TIniFile ini(SyntaxPath);
+    EXPECT_EQ(ini.ReadSection("Symbol"), (std::vector<std::string>{"Background", "Foreground", "Style"}));
+    EXPECT_EQ(ini.ReadInteger("Background", "FontSize", -1), 10);
+    EXPECT_EQ(ini.ReadString("Keywords", "A", ""), "Dim");
+}
+
+// A syntax file the user may not write is refused with the syntax file's failure and kept.
+TEST_F(SyntaxDialog, OkOnAReadOnlySyntaxFileIsRefusedAndLeavesIt)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    ASSERT_EQ(::chmod(SyntaxPath.c_str(), 0444), 0);
+    try {
+        Run(*window, [](TDlgHighlight& d) {
+            d.Default();
+            return ClickOk(d);
+        });
+        FAIL() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Unable to write to " + fixture.Install.FolderText() + "config\\syntax.ini");
+    }
+    EXPECT_EQ(File(), kTypicalSyntaxFile);
 }
 
 }  // namespace
