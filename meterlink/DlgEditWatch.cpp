@@ -1,5 +1,7 @@
 #include "meterlink/DlgEditWatch.h"
 
+#include "meterlink/WatchLogic.h"
+#include "platform/Dialogs.h"
 #include "platform/Text.h"
 
 namespace ulmar {
@@ -21,15 +23,21 @@ TDlgEditWatchValue::TDlgEditWatchValue(QWidget* owner) : QDialog(owner)
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyDown(); });
 }
 
-void TDlgEditWatchValue::SetValue(const std::string& text)
+void TDlgEditWatchValue::SetValue(const std::string& text, const std::string& format)
 {
+    Format = format;
     Edit1->setText(ToQ(text));
     Edit1->selectAll();
 }
 
 void TDlgEditWatchValue::Edit1KeyDown()
 {
-    Value = FromQ(Edit1->text());
+    const WatchWrite write = WriteValueFor(Format, FromQ(Edit1->text()));
+    if (!write.Refusal.empty()) {
+        MessageDlg(write.Refusal, TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    Value = write.Value;
     accept();
 }
 

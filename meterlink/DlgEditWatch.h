@@ -1,6 +1,7 @@
 #pragma once
-// The watch-value editor: one edit box; Enter takes its text as the new value and closes the
-// window. Closing it any other way leaves Value empty and the window rejected.
+// The watch-value editor: one edit box; Enter takes its text as the new value, read in the row's
+// format, and closes the window; a text that cannot be sent is refused in a box and the window
+// stays open. Closing it any other way leaves Value empty and the window rejected.
 
 #include <QDialog>
 
@@ -16,13 +17,16 @@ class TDlgEditWatchValue : public QDialog, public Ui::TDlgEditWatchValue {
 public:
     explicit TDlgEditWatchValue(QWidget* owner);
 
-    // Puts the row's current value into the edit box.
-    void SetValue(const std::string& text);
+    // Puts the row's current value into the edit box; `format` is the row's Format cell.
+    void SetValue(const std::string& text, const std::string& format);
     // Enter in the edit box.
     void Edit1KeyDown();
 
-    // The value to write; empty until Enter was pressed.
+    // The value to write, in decimal for a binary or octal row; empty until Enter took a value.
     std::string Value;
+
+private:
+    std::string Format;
 };
 
 // Shows the editor modally and gives its result (QDialog::Accepted after Enter).

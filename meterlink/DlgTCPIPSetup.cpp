@@ -8,6 +8,7 @@
 
 #include "meterlink/LinkTexts.h"
 #include "meterlink/TcpIpTexts.h"
+#include "meterlink/UserInputHold.h"
 #include "platform/Icmp.h"
 #include "platform/LocalAddress.h"
 #include "platform/Text.h"
@@ -134,6 +135,17 @@ void TDlgTcpIp::reject()
     QDialog::reject();
 }
 
+void TDlgTcpIp::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    Address = texts::NoAddress;
+    Port = DefaultPort;
+    QDialog::reject();
+}
+
 void TDlgTcpIp::CheckBox1Click()
 {
     Edit1->setEnabled(!CheckBox1->isChecked());
@@ -153,7 +165,7 @@ bool TDlgTcpIp::eventFilter(QObject* watched, QEvent* event)
 void TDlgTcpIp::SetProgressPosition(int position)
 {
     SearchProgress->setValue(std::clamp(position, SearchProgress->minimum(), SearchProgress->maximum()));
-    // The scan gives the event loop no turn, so the bar is painted at once.
+    // Painted at once: an echo holds the event loop for up to its time-out.
     SearchProgress->repaint();
 }
 
@@ -164,14 +176,20 @@ void TDlgTcpIp::SetProgressCaption(const char* caption)
 }
 
 // An error of the ICMP layer ends the scan where it stands (the default handler shows it).
+// Between its echoes the program's windows are painted; what the user types or clicks meanwhile
+// is dropped, so it cannot land in the address box or close the window once the scan is over.
 void TDlgTcpIp::Button2Click()
 {
+    const UserInputHold hold;
     Button2->setEnabled(false);
     SetProgressCaption(texts::TcpIpSearching);
     const std::string prefix = AddressPrefix(LocalAddress);
     PingsPending = ScanHosts;
     SetProgressPosition(0);
-    for (int host = 1; host <= ScanHosts; ++host) PingHost(prefix + IntToStr(host));
+    for (int host = 1; host <= ScanHosts; ++host) {
+        hold.Pump();
+        PingHost(prefix + IntToStr(host));
+    }
 }
 
 // Each echo has a client of its own, gone with its socket once the echo is finished.

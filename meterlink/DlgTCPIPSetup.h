@@ -50,7 +50,7 @@ public:
     // An IPv4 address as an ARP row holds it, first part in the lowest byte, in dotted decimal.
     static std::string FormatIpAddress(uint32_t address);
 
-    // The close box (and Esc).
+    // The close box.
     void reject() override;
 
     std::string Address;
@@ -59,6 +59,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc gives the dialog up: nothing is chosen, whatever the address box shows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void PingHost(const std::string& host);

@@ -8,6 +8,7 @@
 #include "meterlink/BreakpointLogic.h"
 #include "meterlink/BreakpointTexts.h"
 #include "meterlink/LinkLogic.h"
+#include "meterlink/PollReads.h"
 #include "parsers/ParseBreakpoints.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
@@ -65,11 +66,17 @@ void TMain::SynMemo1GutterClick(int line)
     if (BreakPoints->Toggle(line)) SynEdit->markerAdd(line - 1, kBreakpointImage);
     else ClearLineMarks(*this, line);
     // A refused line still sends the pair the table left: 0 into its highest free register for a
-    // line without code, the previous pair again when every register is in use.
+    // line without code, the previous pair again when every register is in use. The reads of the
+    // control register and the execution address are the poll's: a poll already running has
+    // them queued, and a second pair would start a second poll beside it.
+    const std::string controlRead = ReadCommandFor(ControlRegister);
+    const std::string addressRead = ReadCommandFor(IntToStr(WatchpointRegister));
     for (const std::string& command :
          GutterClickCommands(BreakPoints->LastSlot, BreakPoints->LastAddress, ControlRegister, ControlValue,
-                             BreakPoints->UsedSlots, WatchpointRegister))
-        CommandQueue->Add(command);
+                             BreakPoints->UsedSlots, WatchpointRegister)) {
+        if (command == controlRead || command == addressRead) QueueReadOnce(*CommandQueue, command);
+        else CommandQueue->Add(command);
+    }
 }
 
 // A reply to the read of the execution-address register: the mark moves to the line of that
@@ -87,7 +94,7 @@ void TMain::ExecutionAddressReply(const std::string& reply)
         SetCaret(line, CaretColumn());
         SynEdit->ensureLineVisible(line - 1);
     }
-    if (!MacroHalted) CommandQueue->Add(ReadCommandFor(ControlRegister));
+    if (!MacroHalted) QueueReadOnce(*CommandQueue, ReadCommandFor(ControlRegister));
 }
 
 // After each repaint: the execution line keeps its colour while the caret stands on it.

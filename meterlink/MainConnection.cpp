@@ -246,12 +246,13 @@ void TMain::OnClickTCP()
     SetupTcpIp();
 }
 
-// The dialog's result is not looked at: an address chosen by any way of closing it connects.
+// The dialog's result is not looked at: an address chosen by any way of closing it connects. An
+// empty address names no peer (the port would find none to open).
 void TMain::SetupTcpIp()
 {
     TDlgTcpIp dialog(nullptr);
     dialog.exec();
-    if (dialog.Address == texts::NoAddress) return;
+    if (dialog.Address == texts::NoAddress || dialog.Address.empty()) return;
     ApdComPort1->SetWsAddress(dialog.Address);
     ApdComPort1->SetWsPort(IntToStr(dialog.Port));
     Connect1->setEnabled(true);

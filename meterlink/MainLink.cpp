@@ -8,6 +8,7 @@
 #include "meterlink/MacroTexts.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgDeviceInfo.h"
+#include "meterlink/PollReads.h"
 #include "meterlink/ReplyMatcher.h"
 #include "meterlink/ReplyTimer.h"
 #include "platform/ScreenCursor.h"
@@ -236,7 +237,7 @@ void TMain::DecodeControlReply(int value)
         ToolButton10->setText(texts::HaltMacroButton);
         SetImageIndex(ToolButton10, 6);
     }
-    if (BreakpointsArmed && !LinkBusy) CommandQueue->Add(ReadCommandFor(IntToStr(WatchpointRegister)));
+    if (BreakpointsArmed && !LinkBusy) QueueReadOnce(*CommandQueue, ReadCommandFor(IntToStr(WatchpointRegister)));
 }
 
 // ---------------------------------------------------------------- time-outs

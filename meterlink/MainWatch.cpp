@@ -12,11 +12,10 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include <numeric>
-
 #include "meterlink/DlgEditWatch.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/LinkTexts.h"
+#include "meterlink/PollReads.h"
 #include "meterlink/WatchLogic.h"
 #include "meterlink/WatchTexts.h"
 #include "parsers/MapClasses.h"
@@ -29,6 +28,16 @@ namespace ulmar {
 namespace {
 
 enum WatchColumn { kActive = 0, kLabel = 1, kRegister = 2, kFormat = 3, kValue = 4, kColumns = 5 };
+
+// The Value column takes up what the other columns leave of the cells' area, keeping at least
+// the width of its header.
+void FitValueColumn(QTableWidget* grid)
+{
+    int others = 0;
+    for (int column = 0; column < kValue; ++column) others += grid->columnWidth(column);
+    const int least = grid->horizontalHeader()->sectionSizeHint(kValue);
+    grid->setColumnWidth(kValue, std::max(least, grid->viewport()->width() - others));
+}
 
 // The grid's mouse and drag events, for the cells and for the header row alike. The table's own
 // handling of a drop is never reached: a symbol becomes a row only through WatchDropLabel, and
@@ -49,6 +58,10 @@ protected:
         case QEvent::MouseButtonRelease: Main.WatchMouseUp(); break;
         case QEvent::MouseButtonDblClick:
             if (watched == Main.StringGrid1->viewport()) Main.EditWatchWindow();
+            break;
+        // The grid's width changes with the window's layout, its size and the splitter alike.
+        case QEvent::Resize:
+            if (watched == Main.StringGrid1->viewport()) FitValueColumn(Main.StringGrid1);
             break;
         default: break;
         }
@@ -88,12 +101,6 @@ private:
     TMain& Main;
 };
 
-std::vector<int> ColumnWidths(const QTableWidget* grid)
-{
-    std::vector<int> widths;
-    for (int column = 0; column < grid->columnCount(); ++column) widths.push_back(grid->columnWidth(column));
-    return widths;
-}
 
 }  // namespace
 
@@ -184,13 +191,11 @@ void TMain::UpdateWatchRow(int row, const std::string& reply)
     if (WatchCell(kActive, row) == texts::WatchOn) QueueWatchRead(WatchCell(kRegister, row));
 }
 
-// A watched register is polled by one read at a time: a read is queued only when none of it is
-// waiting. Otherwise each All On on a row already on, and each edit, would start one more endless
-// chain of reads, until the polling crowds out every other command on the link.
+// A watched register is polled by one read at a time, however often All On is chosen or the
+// value edited.
 void TMain::QueueWatchRead(const std::string& reg)
 {
-    const std::string command = ReadCommandFor(reg);
-    if (CommandQueue->IndexOf(command) < 0) CommandQueue->Add(command);
+    QueueReadOnce(*CommandQueue, ReadCommandFor(reg));
 }
 
 void TMain::WatchOnOff1Click()
@@ -251,7 +256,7 @@ void TMain::EditWatchWindow()
     if (WatchCell(kActive, row) != texts::WatchOn) return;
     const std::string reg = WatchCell(kRegister, row);
     TDlgEditWatchValue dialog(this);
-    dialog.SetValue(WatchCell(kValue, row));
+    dialog.SetValue(WatchCell(kValue, row), WatchCell(kFormat, row));
     const int result = ShowEditWatchDialog(dialog);
     if (result != QDialog::Accepted || !PortOpen()) return;
     CommandQueue->Add(WriteCommandFor(reg, dialog.Value));
@@ -295,21 +300,17 @@ void TMain::WatchMouseHover(const QPoint& position)
     StringGrid1->setToolTip(QString::fromLatin1(WatchHint(WatchCell(kActive, cell.y()))));
 }
 
-// The Value column takes up what the other columns leave of the cells' area.
+// After the user resized a column the columns fill the grid again.
 void TMain::WatchMouseUp()
 {
-    const std::vector<int> widths = ColumnWidths(StringGrid1);
-    const int rest = StringGrid1->viewport()->width() - std::accumulate(widths.begin(), widths.end(), 0);
-    StringGrid1->setColumnWidth(kValue, std::max(0, widths[kValue] + rest));
+    FitValueColumn(StringGrid1);
 }
 
-// The splitter changed the grid's width: every column takes an equal share of the change.
+// The splitter changed the grid's width: only the Value column follows it, so the columns the
+// user set stay as they are.
 void TMain::Splitter3Moved()
 {
-    const int step = SpreadStep(StringGrid1->property("Tag").toInt(), StringGrid1->width(), kColumns);
-    for (int column = 0; column < kColumns; ++column)
-        StringGrid1->setColumnWidth(column, std::max(0, StringGrid1->columnWidth(column) + step));
-    StringGrid1->setProperty("Tag", StringGrid1->width());
+    FitValueColumn(StringGrid1);
 }
 
 }  // namespace ulmar

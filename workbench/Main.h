@@ -268,7 +268,9 @@ public:
     std::string SyntaxFileName;
     std::string CaptionPrefix;
     std::string RegistryKey;
-    unsigned HighlightColor = 0;
+    // Light yellow until a syntax file or the syntax dialog gives a colour: the execution line's
+    // text must stay readable on it.
+    unsigned HighlightColor = 0x00C0FFFF;
     int WatchCount = 1;
     bool MacroLocked = false;
     bool BreakpointsArmed = false;

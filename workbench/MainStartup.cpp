@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "meterlink/LinkTexts.h"
 #include "meterlink/MeterPort.h"
@@ -56,7 +59,6 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     // The window keeps its design size whatever the screen density: Qt's device-independent
     // pixels already undo the scaling the original had to reverse by hand.
     setWindowState(Qt::WindowMaximized);
-    StringGrid1->setProperty("Tag", StringGrid1->width());
 
     Registry = std::make_unique<TRegistry>();
     Registry->RootKey = HKEY_LOCAL_MACHINE;
@@ -165,8 +167,12 @@ void TMain::SetUpToolBar()
 
 void TMain::SetUpWatchGrid()
 {
-    for (int column = 0; column < 5; ++column)
+    // Each column at least as wide as its header, so every header reads in full.
+    for (int column = 0; column < 5; ++column) {
         StringGrid1->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(texts::WatchHeader[column])));
+        StringGrid1->setColumnWidth(
+            column, std::max(StringGrid1->columnWidth(column), StringGrid1->horizontalHeader()->sectionSizeHint(column)));
+    }
     WatchCount = 1;
 }
 

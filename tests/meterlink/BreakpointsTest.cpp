@@ -2,6 +2,10 @@
 // execution line that follows the meter's execution-address register.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,8 +165,8 @@ TEST(BreakpointsTest, WithEveryRegisterInUseThePreviousWriteIsSentAgainAndTheBit
 
     d.Click(6);
 
-    // The armed control reply asks for the execution address once more.
-    EXPECT_EQ(d.bench.Wire(), (Lines{"SW1024,112*", "SR1024*", "SW1010,24*", "SR1010*", "SR1011*", "SR1011*"}));
+    // The armed control reply finds the click's execution-address read queued: no second one.
+    EXPECT_EQ(d.bench.Wire(), (Lines{"SW1024,112*", "SR1024*", "SW1010,24*", "SR1010*", "SR1011*"}));
     EXPECT_EQ(d.Marks(6), 0u);
     EXPECT_TRUE(d.main.BreakpointsArmed);
     EXPECT_EQ(d.bench.Core.Read("1024"), "112");
@@ -213,6 +217,96 @@ TEST(BreakpointsTest, ClicksBeforeADownloadInThisConnectionAreRefused)
         EXPECT_EQ(main.SynEdit->markersAtLine(1), 0u);
         EXPECT_EQ(BreakPoints->UsedSlots, 0);
     }
+}
+
+// However many clicks while the macro runs with breakpoints armed, one poll runs: the queue never
+// holds more than one read of the control register and one of the execution address, and once
+// the clicks' commands are through the two registers are read strictly in turn.
+TEST(BreakpointsTest, ClicksWhileTheMacroRunsKeepOnePoll)
+{
+    Downloaded d(WithTrace({"90", "96"}));
+    long mostControl = 0, mostAddress = 0;
+    const std::function<void()> change = d.main.CommandQueue->OnChange;
+    d.main.CommandQueue->OnChange = [&, change] {
+        change();
+        const Lines queue = d.main.CommandQueue->Strings();
+        mostControl = std::max<long>(mostControl, std::count(queue.begin(), queue.end(), "SR1010*"));
+        mostAddress = std::max<long>(mostAddress, std::count(queue.begin(), queue.end(), "SR1011*"));
+    };
+
+    for (int line = 2; line <= 5; ++line) emit d.main.SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
+    ASSERT_TRUE(WaitUntil([&] { return d.bench.Core.Read("1024") == "112"; }));
+    const size_t clicked = d.bench.Wire().size();
+    ASSERT_TRUE(WaitUntil([&] { return d.bench.Wire().size() >= clicked + 40; }));
+    d.main.CommandQueue->OnChange = change;
+
+    EXPECT_LE(mostControl, 1);
+    EXPECT_LE(mostAddress, 1);
+    const Lines wire = d.bench.Wire();
+    for (size_t i = clicked + 1; i < wire.size(); ++i) {
+        EXPECT_TRUE(wire[i] == "SR1010*" || wire[i] == "SR1011*") << i << ": " << wire[i];
+        EXPECT_NE(wire[i], wire[i - 1]) << i << ": the two reads in turn";
+    }
+    EXPECT_FALSE(d.main.MacroHalted);
+}
+
+// --- The marks ---
+
+// Without a syntax file the execution line still gets a light colour of its own, under which
+// the editor's text stays readable.
+TEST(BreakpointsTest, WithoutASyntaxColourTheExecutionLineIsLightAndItsTextReadable)
+{
+    MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    main.SetSourceLines(kSource);
+    bench.Bench.Behave("debug.txt", kDebugInfo);
+    bench.Compile("100: 1\r\n");
+    bench.OpenPort();
+    main.MacroHalted = true;
+    main.ExecutionAddressReply("104");
+    ASSERT_EQ(main.ExecMarkLine(), 3);
+
+    const QColor line = ColorToQColor(main.ActiveLineColor);
+    ASSERT_TRUE(line.isValid());
+    const long back = main.SynEdit->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK);
+    const QColor shown(back & 0xFF, back >> 8 & 0xFF, back >> 16 & 0xFF);
+    const long fore = main.SynEdit->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, QsciScintillaBase::STYLE_DEFAULT);
+    const QColor text(fore & 0xFF, fore >> 8 & 0xFF, fore >> 16 & 0xFF);
+    EXPECT_GE(line.lightness(), 160);
+    EXPECT_EQ(shown, line);
+    EXPECT_GE(shown.lightness() - text.lightness(), 100) << "dark text on a light line";
+}
+
+// The execution mark: a green triangle pointing right (a straight left edge, the widest row in
+// the middle, narrowing evenly toward the tip's rows), the breakpoint mark a red dot.
+TEST(BreakpointsTest, TheExecutionMarkIsAGreenTrianglePointingRight)
+{
+    MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    const QImage image = main.ImageList2.at(0).pixmap(24, 24).toImage();
+    std::vector<std::pair<int, int>> rows;  // first opaque column and width, per row that has any
+    int notGreen = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1, count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0) continue;
+            if (!(pixel.green() > 2 * pixel.red() && pixel.green() > 2 * pixel.blue() && pixel.green() >= 96))
+                ++notGreen;
+            if (first < 0) first = x;
+            ++count;
+        }
+        if (first >= 0) rows.emplace_back(first, count);
+    }
+    EXPECT_EQ(notGreen, 0);
+    ASSERT_GE(rows.size(), 9u);
+    for (const auto& row : rows) EXPECT_EQ(row.first, rows.front().first) << "a straight left edge";
+    const size_t middle = rows.size() / 2;
+    for (size_t i = 1; i <= middle; ++i) EXPECT_LT(rows[i - 1].second, rows[i].second) << "widening to the middle";
+    for (size_t i = middle + 1; i < rows.size(); ++i)
+        EXPECT_LE(rows[i].second, rows[i - 1].second) << "narrowing from the middle";
+    EXPECT_LE(rows.front().second, 2);
+    EXPECT_LE(rows.back().second, 2);
 }
 
 // --- Execution-address replies ---

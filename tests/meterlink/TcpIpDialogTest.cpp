@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+
+#include <functional>
 #include <QTest>
 
 #include <string>
@@ -75,6 +79,7 @@ protected:
     EchoReply Echo(const EchoRequest& request)
     {
         if (!Dialog) throw Exception("no dialog");
+        if (DuringEcho) DuringEcho(Sent.size() + 1);
         Sent.push_back({request, PingsPending, Dialog->SearchProgress->value(), Dialog->Button2->isEnabled(),
                         FromQ(Dialog->SearchProgress->format())});
         if (Sent.size() == FailAt) throw Exception("Socket Error # 13\r\nPermission denied");
@@ -112,6 +117,7 @@ protected:
     bool ArpReadable = true;
     int ArpReads = 0;
     size_t FailAt = 0;  // the echo (counted from 1) whose sending fails; 0 = none
+    std::function<void(size_t)> DuringEcho;  // runs as each echo (counted from 1) is sent
     std::vector<SentEcho> Sent;
     std::unique_ptr<TDlgTcpIp> Owned;
     TDlgTcpIp* Dialog = nullptr;
@@ -211,7 +217,9 @@ TEST_F(TcpIpDialogTest, WhatTheCallerReadsAfterEachWayOfClosing)
         {"the close box after typing", "10.0.0.7", 0, Close::CloseBox, QDialog::Rejected, "10.0.0.7", 10001},
         {"the close box after typing, another port", "10.0.0.7", 502, Close::CloseBox, QDialog::Rejected, "10.0.0.7",
          502},
-        {"Esc in the address box", "10.0.0.7", 0, Close::Escape, QDialog::Rejected, "10.0.0.7", 10001},
+        // Esc gives up the dialog: nothing is chosen, whatever the box shows.
+        {"Esc in the address box", "10.0.0.7", 0, Close::Escape, QDialog::Rejected, "0.0.0.0", 10001},
+        {"Esc, a port typed", "10.0.0.7", 502, Close::Escape, QDialog::Rejected, "0.0.0.0", 10001},
     };
     for (const Case& c : cases) {
         TDlgTcpIp& dialog = Make();
@@ -345,6 +353,62 @@ TEST_F(TcpIpDialogTest, ScanPingsEveryHostOfTheLocalNetworkThenListsTheMetersInA
     dialog.Button1Click();
     EXPECT_EQ(dialog.Address, "10.0.0.7");
     EXPECT_EQ(dialog.Port, 10001);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// The scan keeps the windows painted between its echoes, and what the user types or clicks while
+// it runs is dropped: it does not land in the address box, or close the dialog, afterwards.
+TEST_F(TcpIpDialogTest, WhileTheScanRunsTheWindowIsPaintedAndInputIsDropped)
+{
+    ArpText = std::string(kArpHeader) + ArpLine("10.0.0.7", "00:20:4a:12:34:56");
+    TDlgTcpIp& dialog = Make();
+    dialog.show();
+    test::PumpEvents();
+    PaintCounter counter;
+    dialog.Label1->installEventFilter(&counter);
+    std::vector<int> paintsSeen;
+    DuringEcho = [&](size_t echo) {
+        paintsSeen.push_back(counter.Paints);
+        if (echo % 50 == 1) dialog.Label1->update();
+        if (echo == 100) {
+            QWidget* line = dialog.ComboBox1->lineEdit();
+            QApplication::postEvent(line, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+            QApplication::postEvent(line, new QKeyEvent(QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+            QApplication::postEvent(line, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            const QPointF centre = QRectF(dialog.CheckBox1->rect()).center();
+            QApplication::postEvent(dialog.CheckBox1, new QMouseEvent(QEvent::MouseButtonPress, centre, dialog.CheckBox1->mapToGlobal(centre),
+                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QApplication::postEvent(dialog.CheckBox1, new QMouseEvent(QEvent::MouseButtonRelease, centre, dialog.CheckBox1->mapToGlobal(centre),
+                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+    };
+    dialog.Button2Click();
+    ASSERT_EQ(Sent.size(), 255u);
+    for (size_t echo : {2u, 52u, 102u, 152u, 202u, 252u})
+        EXPECT_GT(paintsSeen[echo - 1], paintsSeen[echo - 2]) << "painted before echo " << echo;
+
+    test::PumpEvents(20);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(FromQ(dialog.ComboBox1->currentText()), "10.0.0.7") << "the scan's find, nothing typed into it";
+    EXPECT_EQ(Items(*dialog.ComboBox1), std::vector<std::string>{"10.0.0.7"});
+    EXPECT_TRUE(dialog.CheckBox1->isChecked());
+    EXPECT_EQ(dialog.Address, "0.0.0.0");
+    EXPECT_EQ(Caption(), "Select device from list or enter an address.");
+    // Input after the scan is the user's again.
+    QTest::keyClick(dialog.ComboBox1, Qt::Key_7);
+    EXPECT_EQ(FromQ(dialog.ComboBox1->currentText()), "10.0.0.77");
 }
 
 TEST_F(TcpIpDialogTest, ATableThatCannotBeReadOrHoldsNoMeterListsNothingAndLeavesOkAsItWas)
@@ -503,6 +567,64 @@ TEST_F(SetupTcpIpTest, TheCloseBoxAfterTypingConnectsToTheWholeAddress)
     EXPECT_EQ(window->ApdComPort1->WsAddress(), "127.0.0.1");
     EXPECT_EQ(window->ApdComPort1->WsPort(), IntToStr(port));
     EXPECT_TRUE(window->PortOpen());
+}
+
+// Esc, or an address box left empty, connects to nothing: no peer, no port, no box.
+TEST_F(SetupTcpIpTest, EscOrAnEmptyAddressConnectsToNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TDlgTcpIp&)> act;
+    };
+    const Case cases[] = {
+        {"Esc after typing an address",
+         [](TDlgTcpIp& dialog) {
+             QTest::keyClicks(dialog.ComboBox1, QStringLiteral("127.0.0.1"));
+             QTest::keyClick(dialog.ComboBox1, Qt::Key_Escape);
+         }},
+        {"Esc after a scan listed a meter",
+         [](TDlgTcpIp& dialog) {
+             dialog.Button2Click();
+             ASSERT_EQ(FromQ(dialog.ComboBox1->currentText()), "127.0.0.1");
+             QTest::keyClick(dialog.ComboBox1, Qt::Key_Escape);
+         }},
+        {"Esc on the dialog itself", [](TDlgTcpIp& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+        {"Enter in an empty address box", [](TDlgTcpIp& dialog) { QTest::keyClick(dialog.ComboBox1, Qt::Key_Return); }},
+        {"the close box after the address was typed and erased",
+         [](TDlgTcpIp& dialog) {
+             QTest::keyClick(dialog.ComboBox1, Qt::Key_1);
+             QTest::keyClick(dialog.ComboBox1, Qt::Key_Backspace);
+             dialog.close();
+         }},
+    };
+    SetEchoSender([](const EchoRequest& request) {
+        EXPECT_EQ(request.Host.rfind("127.0.0.", 0), 0u) << request.Host;
+        return EchoReply();
+    });
+    SetArpTableReader([](std::string& text) {
+        text = std::string(kArpHeader) + ArpLine("127.0.0.1", "00:20:4a:12:34:56");
+        return true;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        server = std::make_unique<sim::MeterTcpServer>(*core);
+        ASSERT_TRUE(server->Listen(0));
+        const int port = server->Port();
+        OnDialog([this, port, &c](TDlgTcpIp& dialog) {
+            TypePort(dialog, port);
+            c.act(dialog);
+            EXPECT_TRUE(dialog.isHidden());
+        });
+        window->OnClickTCP();
+        EXPECT_EQ(window->ApdComPort1->WsAddress(), "0.0.0.0");
+        EXPECT_FALSE(window->PortOpen());
+        EXPECT_TRUE(BoxTexts().empty());
+        test::PumpEvents(20);
+        EXPECT_TRUE(Wire().empty());
+    }
+    SetEchoSender(nullptr);
+    SetArpTableReader(nullptr);
 }
 
 TEST_F(SetupTcpIpTest, TheCloseBoxWithoutAKeyInTheAddressBoxOpensNothing)

@@ -2,6 +2,7 @@
 // and polled, shown in their formats, edited, deleted; the grid's mouse handling and columns.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSplitter>
@@ -404,6 +405,106 @@ TEST_F(EditWatchTest, EnterWritesTheNewValueAndReadsItBack)
     EXPECT_EQ(core->Read("1050"), "77");
 }
 
+// A row of register 1050 in the given format, switched on and showing the meter's value; the
+// editor is then opened on it by a double click, and the user types (or pastes) `text` and
+// presses Enter. A refused value leaves the editor open, and the user closes it.
+struct EditCase {
+    const char* name;
+    const char* format;
+    const char* meter;    // the register's value in the meter
+    const char* offered;  // what the editor shows when it opens
+    QString text;         // typed over the selection, or pasted; null = left as offered
+    bool paste;
+    const char* written;  // the value written; nullptr = refused
+    const char* refusal;  // the box's text when refused
+};
+
+const char kForbidden[] =
+    "A watch value must not contain \"*\", a carriage return, a line feed or a NUL character. Nothing was sent.";
+
+TEST_F(EditWatchTest, TheValueIsReadInTheRowsFormatAndOnlyAWholeValueIsWritten)
+{
+    const QString nul(QChar(0));
+    const EditCase cases[] = {
+        // Binary and octal rows are edited in their base and written in decimal.
+        {"binary, Enter unchanged", "Binary", "7", "111", QString(), false, "7", nullptr},
+        {"binary, typed", "Binary", "7", "111", QStringLiteral("101"), false, "5", nullptr},
+        {"octal, Enter unchanged", "Octal", "12", "14", QString(), false, "12", nullptr},
+        {"octal, typed", "Octal", "12", "14", QStringLiteral("777"), false, "511", nullptr},
+        {"decimal, typed", "D", "12", "12", QStringLiteral("34"), false, "34", nullptr},
+        {"text, typed", "Text", "12", "12", QStringLiteral("abc"), false, "abc", nullptr},
+        // No number in the row's base.
+        {"binary, a 2", "Binary", "7", "111", QStringLiteral("102"), false, nullptr,
+         "'102' is not a valid binary number."},
+        {"octal, an 8", "Octal", "12", "14", QStringLiteral("18"), false, nullptr, "'18' is not a valid octal number."},
+        {"octal, a sign", "Octal", "12", "14", QStringLiteral("-1"), false, nullptr,
+         "'-1' is not a valid octal number."},
+        {"binary, empty", "Binary", "7", "111", QStringLiteral(""), false, nullptr, "'' is not a valid binary number."},
+        {"binary, too large for the register", "Binary", "7", "111", QStringLiteral("100000000000000000000000000000000"),
+         false, nullptr, "'100000000000000000000000000000000' is not a valid binary number."},
+        // Text that would end the command and start others.
+        {"a star and a command behind it", "D", "5", "5", QStringLiteral("7*SW1999 ERASE MACRO"), false, nullptr,
+         kForbidden},
+        {"two commands", "D", "5", "5", QStringLiteral("9*SR2001*"), false, nullptr, kForbidden},
+        {"a pasted CR LF", "D", "5", "5", QStringLiteral("5\r\nSR2001"), true, nullptr, kForbidden},
+        {"a pasted LF", "Text", "5", "5", QStringLiteral("5\nSR2001"), true, nullptr, kForbidden},
+        {"a pasted CR", "D", "5", "5", QStringLiteral("5\rSR2001"), true, nullptr, kForbidden},
+        {"a pasted NUL", "D", "5", "5", QStringLiteral("5") + nul + QStringLiteral("SR2001"), true, nullptr,
+         kForbidden},
+        {"a star in a binary row", "Binary", "7", "111", QStringLiteral("1*"), false, nullptr, kForbidden},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::MeterConfig config;
+        config.registers = {{"1050", c.meter}, {"1999", "1"}};
+        Start(config);
+        OpenTcp();
+        Drop("1050", "Speed", c.format);
+        window->SetWatchRow(1);
+        window->WatchOnOff1->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == c.offered; }));
+
+        std::string offered;
+        bool closedByEnter = false;
+        SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+            offered = FromQ(dialog.Edit1->text());
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.text);
+                QTest::keyClick(dialog.Edit1, Qt::Key_V, Qt::ControlModifier);
+            } else if (!c.text.isNull()) {
+                dialog.Edit1->clear();
+                QTest::keyClicks(dialog.Edit1, c.text);
+            }
+            QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+            closedByEnter = dialog.result() == QDialog::Accepted;
+            if (!closedByEnter) dialog.reject();
+            return dialog.result();
+        });
+        DoubleClickRow(1);
+        window->SetAllWatches(false);
+        // A value that broke the command leaves the link waiting for replies that never come.
+        ASSERT_TRUE(WaitUntil([&] { return window->CommandQueue->Count() == 0; }));
+
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(closedByEnter, c.written != nullptr);
+        const Lines wire = Wire();
+        const auto writes = std::count_if(wire.begin(), wire.end(), [](const std::string& command) { return command[1] == 'W'; });
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR2001*"), 0);
+        EXPECT_EQ(core->Read("1999"), "1");
+        if (c.written) {
+            EXPECT_EQ(writes, 1);
+            EXPECT_NE(std::find(wire.begin(), wire.end(), "SW1050," + std::string(c.written) + "*"), wire.end());
+            EXPECT_EQ(core->Read("1050"), c.written);
+            EXPECT_TRUE(BoxTexts().empty());
+        } else {
+            EXPECT_EQ(writes, 0);
+            EXPECT_EQ(core->Read("1050"), c.meter);
+            EXPECT_EQ(BoxTexts(), Lines{c.refusal});
+        }
+        SetEditWatchRunner(nullptr);
+    }
+}
+
 TEST_F(EditWatchTest, AnEditorClosedWithoutEnterOrAPortClosedMeanwhileWritesNothing)
 {
     struct Case {
@@ -563,37 +664,35 @@ TEST_F(WatchTest, AfterAMouseUpTheValueColumnFillsTheGrid)
     EXPECT_EQ(WidthSum(grid), grid->viewport()->width());
 }
 
-TEST_F(WatchTest, AWidthChangeIsSpreadEvenlyOverTheColumns)
+// At start every header reads in full; from the splitter's first move on, only the Value column
+// follows the grid's width, and the columns fill the grid.
+TEST_F(WatchTest, OnlyTheValueColumnFollowsTheGridsWidth)
 {
     Start();
     QTableWidget* grid = window->StringGrid1;
-    struct Case {
-        int change;
-        int step;
-    };
-    // The share is truncated toward zero: the remainder goes to no column.
-    for (const Case c : {Case{7, 1}, Case{-7, -1}, Case{4, 0}, Case{12, 2}}) {
-        SCOPED_TRACE(c.change);
-        std::vector<int> before;
-        for (int column = 0; column < 5; ++column) before.push_back(grid->columnWidth(column));
-        grid->setProperty("Tag", grid->width() - c.change);
-        window->Splitter3Moved();
-        for (int column = 0; column < 5; ++column) EXPECT_EQ(grid->columnWidth(column), before[column] + c.step);
-        EXPECT_EQ(grid->property("Tag").toInt(), grid->width());
-    }
+    QHeaderView* header = grid->horizontalHeader();
+    PumpEvents();
+    for (int column = 0; column < 5; ++column)
+        EXPECT_GE(grid->columnWidth(column), header->sectionSizeHint(column)) << window->WatchCell(column, 0);
 
-    // The splitter's own move reaches the handler.
-    const int tag = grid->width();
-    grid->setProperty("Tag", tag);
-    const int first = grid->columnWidth(0);
-    QList<int> sizes = window->Splitter3->sizes();
-    sizes[0] += 50;
-    sizes[1] -= 50;
-    window->Splitter3->setSizes(sizes);
-    ASSERT_NE(grid->width(), tag);
-    emit window->Splitter3->splitterMoved(sizes[0], 1);
-    EXPECT_EQ(grid->columnWidth(0), first + (grid->width() - tag) / 5);
-    EXPECT_EQ(grid->property("Tag").toInt(), grid->width());
+    const std::vector<int> start = [&] {
+        std::vector<int> widths;
+        for (int column = 0; column < 4; ++column) widths.push_back(grid->columnWidth(column));
+        return widths;
+    }();
+    for (const int move : {60, -25, -40, 7}) {
+        SCOPED_TRACE(move);
+        const int before = grid->viewport()->width();
+        QList<int> sizes = window->Splitter3->sizes();
+        sizes[0] += move;
+        sizes[1] -= move;
+        window->Splitter3->setSizes(sizes);
+        emit window->Splitter3->splitterMoved(sizes[0], 1);
+        ASSERT_EQ(grid->viewport()->width(), before + move);
+        for (int column = 0; column < 4; ++column) EXPECT_EQ(grid->columnWidth(column), start[column]) << column;
+        EXPECT_EQ(WidthSum(grid), grid->viewport()->width()) << "the Value column takes the rest";
+        EXPECT_GE(grid->columnWidth(kValue), header->sectionSizeHint(kValue));
+    }
 }
 
 }  // namespace
