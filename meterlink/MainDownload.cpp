@@ -1,8 +1,8 @@
 // The download: the compiled image into the meter, every register read back and verified.
-#include <QCoreApplication>
 #include <QProgressBar>
 
 #include "meterlink/DownloadTexts.h"
+#include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/MacroTexts.h"
 #include "meterlink/MeterPort.h"
@@ -114,12 +114,10 @@ void TMain::DownloadMacroClick()
     EnableControls(true);
 }
 
-// One pass of the event loop at a time: a closed window must stop the wait before the next reply
-// sends yet another command.
+// A closed window stops the wait before the next reply sends yet another command.
 void TMain::WaitForQueueOrClose(const QWidget* progress)
 {
-    while (CommandQueue->Count() > 0 && progress->isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForEvents([this, progress] { return CommandQueue->Count() == 0 || !progress->isVisible(); });
 }
 
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)

@@ -1,8 +1,8 @@
 // The command queue: sending, framing and attribution of the meter's replies, the identification
 // of the meter, and the reply time-outs with the serial hunt.
-#include <QCoreApplication>
 #include <QProgressBar>
 
+#include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/LinkTexts.h"
 #include "meterlink/MacroTexts.h"
@@ -105,8 +105,7 @@ bool TMain::ResendOutstanding(unsigned sent)
 // is ending stops waiting: nothing will empty the queue any more.
 void TMain::WaitForQueue()
 {
-    while (CommandQueue->Count() > 0 && !UlmarApplication::Terminated())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitForEvents([this] { return CommandQueue->Count() == 0 || UlmarApplication::Terminated(); });
 }
 
 // ---------------------------------------------------------------- replies
