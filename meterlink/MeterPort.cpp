@@ -86,6 +86,8 @@ void MeterPort::OpenSerial()
     if (!Serial->open(QIODevice::ReadWrite)) {
         FLastError = "Cannot open port " + FPortName + ": " + FromQ(Serial->errorString());
         Serial->clearError();
+        // A device that cannot be opened is no choice: the next opening asks again.
+        FPortName.clear();
         throw Exception(FLastError);
     }
     ApplySerialSettings();

@@ -51,7 +51,8 @@ public:
     void SetPromptForPort(bool value) { FPromptForPort = value; }
 
     // Serial: the chosen device path ("" = none chosen). It stands where a port number stood:
-    // clearing it makes the next opening ask again. Takes effect at the next opening.
+    // clearing it makes the next opening ask again, and so does a device that cannot be opened.
+    // Takes effect at the next opening.
     const std::string& PortName() const { return FPortName; }
     void SetPortName(const std::string& path) { FPortName = path; }
 
