@@ -84,8 +84,18 @@ void RunAndLock(TMain& main, const TMsgErasing& progress)
     main.CommandQueue->Clear();
 }
 
+// A download that cannot go on ends as a cancelled one: the port closed, nothing said to be
+// finished, no macro marked as downloaded.
+void EndCancelled(TMain& main)
+{
+    main.ClosePort();
+    main.EnableControls(true);
+}
+
 }  // namespace
 
+// Every step may find the link closed under it (the serial line went away, a time-out question
+// was answered No): nothing more is queued then, as nothing more would be sent.
 void TMain::DownloadMacroClick()
 {
     if (!ReadyToDownload(*this)) return;
@@ -95,16 +105,17 @@ void TMain::DownloadMacroClick()
     Memo1->appendPlainText(ToQ(texts::DownloadProgress));
     QueueControlWrite(ControlValue | kControlHalted);
     WaitForQueue();
-    SendEraseCommand(texts::EraseMacroCommand);
+    if (!LinkClosed()) SendEraseCommand(texts::EraseMacroCommand);
     if (ApplicationTerminating()) return;
+    if (LinkClosed()) return EndCancelled(*this);
 
     TMsgErasing progress(nullptr, texts::DownloadingData);
     progress.show();
     TransferImage(*this, progress);
-    RunAndLock(*this, progress);
+    if (!LinkClosed()) RunAndLock(*this, progress);
     LinkBusy = false;
     MacroDownloaded = true;
-    if (progress.ModalResult == mrCancel) {
+    if (progress.ModalResult == mrCancel || LinkClosed()) {
         ClosePort();
     } else {
         SetStatusText(0, texts::DownloadFinished);
@@ -114,10 +125,11 @@ void TMain::DownloadMacroClick()
     EnableControls(true);
 }
 
-// A closed window stops the wait before the next reply sends yet another command.
+// A closed window stops the wait before the next reply sends yet another command; so does a closed
+// link, which sends nothing more.
 void TMain::WaitForQueueOrClose(const QWidget* progress)
 {
-    WaitForEvents([this, progress] { return CommandQueue->Count() == 0 || !progress->isVisible(); });
+    WaitForEvents([this, progress] { return CommandQueue->Count() == 0 || !progress->isVisible() || LinkClosed(); });
 }
 
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)

@@ -102,10 +102,10 @@ bool TMain::ResendOutstanding(unsigned sent)
 
 // The one wait of every multi-command operation: window messages are processed while the queue
 // holds a command, so handlers (replies, time-outs, the user) run inside it. An application that
-// is ending stops waiting: nothing will empty the queue any more.
+// is ending, or a link that was closed, stops waiting: nothing will empty the queue any more.
 void TMain::WaitForQueue()
 {
-    WaitForEvents([this] { return CommandQueue->Count() == 0 || UlmarApplication::Terminated(); });
+    WaitForEvents([this] { return CommandQueue->Count() == 0 || UlmarApplication::Terminated() || LinkClosed(); });
 }
 
 // ---------------------------------------------------------------- replies
@@ -306,8 +306,8 @@ void TMain::TcpTimeOut()
     }
 }
 
-// The meter does not answer and the user gave up: nothing queued will be answered, and the
-// breakpoint registers are not cleared on a meter that does not listen.
+// The meter does not answer (the user gave up, or its line went away): nothing queued will be
+// answered, and the breakpoint registers are not cleared on a meter that does not listen.
 void TMain::GiveUpLink()
 {
     LinkConnected = false;

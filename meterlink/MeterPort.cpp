@@ -139,7 +139,9 @@ void MeterPort::SerialFailed()
     // closed. Left open, a hung-up device reports its read failure again at every turn of the
     // event loop. Other failures are reported where they happen.
     const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (lineGone && Serial->isOpen()) Serial->close();
+    if (!lineGone || !Serial->isOpen()) return;
+    Serial->close();
+    emit LineLost();
 }
 
 // ---------------------------------------------------------------- TCP/IP

@@ -2,10 +2,12 @@
 // opened, a serial line that goes away, a question answered No or Retry in the middle of an
 // operation. Every wait ends, and the user is told the truth.
 #include "LinkHarness.h"
+#include "MeterWorkbench.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include "meterlink/DlgEraseMacro.h"
 #include "platform/Text.h"
 
 namespace ulmar {
@@ -50,6 +52,103 @@ TEST_F(LinkFaultsTest, ADeviceThatCannotBeOpenedIsNotKept)
     EXPECT_EQ(Caption(), "Close Port");
     EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));
 }
+
+// --- a serial line that goes away ---
+
+const std::string kImage = "100: 1\r\n";
+
+struct LineDownCase {
+    const char* name;
+    const char* goesDownOn;  // the command on which the line goes down
+    bool openFirst;  // the port is opened before the user acts
+    std::function<void(test::MeterWorkbench&)> act;
+    Lines wire;      // the last commands the meter heard
+};
+
+void PrintTo(const LineDownCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void EraseWith(test::MeterWorkbench& bench, int choice)
+{
+    SetEraseDialogRunner([choice](TDlgEraseWarning&) { return choice; });
+    bench.Main->ToolButton14->click();
+    SetEraseDialogRunner(nullptr);
+}
+
+class SerialLineDownTest : public ::testing::TestWithParam<LineDownCase> {};
+
+// The far end of the pseudo-terminal closes while a command is outstanding: the user's action
+// ends, an error box names the port and the system's reason, the link is closed as by Close Port,
+// and the next F8 offers the port picker again.
+TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
+{
+    const LineDownCase c = GetParam();
+    test::MeterWorkbench bench;
+    TMain& main = bench.StartSerial();
+    const std::string device = bench.Pty->SlavePath();
+    bench.Compile(kImage);
+    if (c.openFirst) bench.OpenPort();
+    bench.Bench.Boxes.Clear();
+    bench.Mark();
+    bench.Core.switches.hangUpOn = c.goesDownOn;
+
+    c.act(bench);
+
+    const Lines wire = bench.Wire();
+    ASSERT_GE(wire.size(), c.wire.size());
+    EXPECT_EQ(Lines(wire.end() - c.wire.size(), wire.end()), c.wire);
+    const auto& boxes = bench.Bench.Boxes.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Kind, TMsgDlgType::mtError);
+    EXPECT_EQ(boxes[0].Buttons, unsigned(mbOK));
+    EXPECT_EQ(boxes[0].Text, "The connection to the meter on " + device + " was lost.\r\n" +
+                                 main.ApdComPort1->LastError());
+    EXPECT_FALSE(main.ApdComPort1->LastError().empty());
+    EXPECT_FALSE(main.PortOpen());
+    EXPECT_EQ(main.CommandQueue->Count(), 0);
+    EXPECT_FALSE(main.Timer1->Enabled());
+    EXPECT_EQ(FromQ(main.ToolButton12->text()), "Open Port");
+    EXPECT_EQ(FromQ(main.ToolButton10->text()), "Macro State");
+    EXPECT_TRUE(main.ToolBar1->isVisibleTo(&main));
+    EXPECT_FALSE(main.MacroDownloaded);
+    EXPECT_EQ(main.StatusText(0), "");
+    EXPECT_EQ(test::MeterWorkbench::ProgressWindow(), nullptr);
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), "Downloading of Macro finished."), 0);
+
+    // The meter's line comes back as a new device; F8 asks for it.
+    ASSERT_TRUE(bench.Pty->Open());
+    int asked = 0;
+    SetPortPicker([&] {
+        ++asked;
+        return std::optional<std::string>(bench.Pty->SlavePath());
+    });
+    bench.OpenPort();
+    SetPortPicker(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(main.PortOpen());
+    EXPECT_EQ(FromQ(main.ToolButton12->text()), "Close Port");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SerialLineDownTest,
+    ::testing::Values(
+        LineDownCase{"WhileOpening", "SR1000*", false, [](test::MeterWorkbench& b) { b.OpenPort(); }, {"SR1000*"}},
+        LineDownCase{"F5", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.Main->MacroOnOff1->trigger(); },
+                     {"SW1010,16*"}},
+        LineDownCase{"EraseMacro", "SW1999 ERASE MACRO*", true,
+                     [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }, {"SW1999 ERASE MACRO*"}},
+        LineDownCase{"Reinitialise", "SW1999 ERASE MACRO*", true, [](test::MeterWorkbench& b) { EraseWith(b, mrOk); },
+                     {"SW1999 ERASE MACRO*"}},
+        LineDownCase{"DownloadHalt", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.Download(); },
+                     {"SR1002*", "SW1010,16*"}},
+        LineDownCase{"DownloadErase", "SW1999 ERASE MACRO*", true, [](test::MeterWorkbench& b) { b.Download(); },
+                     {"SW1010,16*", "SR1010*", "SW1999 ERASE MACRO*"}},
+        LineDownCase{"DownloadTransfer", "SR100*", true, [](test::MeterWorkbench& b) { b.Download(); },
+                     {"SW1999 ERASE MACRO*", "SW100,1*", "SR100*"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ulmar
