@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "meterlink/DlgEraseMacro.h"
 #include "platform/Text.h"
@@ -149,6 +150,71 @@ INSTANTIATE_TEST_SUITE_P(
         LineDownCase{"DownloadTransfer", "SR100*", true, [](test::MeterWorkbench& b) { b.Download(); },
                      {"SW1999 ERASE MACRO*", "SW100,1*", "SR100*"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- No to a time-out question during a download ---
+
+const char kSerialQuestion[] =
+    "Cannot contact meter.\r\nPlease ensure meter is NOT in PRINT mode.\r\n\r\nDo you want to Retry communications?";
+const char kTcpQuestion[] =
+    "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
+
+struct SilenceCase {
+    const char* name;
+    bool serial;
+    bool dropped;  // the meter drops the connection instead of falling silent
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DownloadGivenUpTest : public ::testing::TestWithParam<SilenceCase> {};
+
+// The meter stops answering in the middle of the transfer and the user answers No: the download
+// ends at once as a cancelled one, without queueing its last write on the closed port.
+TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
+{
+    const SilenceCase c = GetParam();
+    test::MeterWorkbench bench;
+    TMain& main = c.serial ? bench.StartSerial() : bench.StartTcp();
+    bench.Compile(kImage);
+    bench.OpenPort();
+    ASSERT_TRUE(main.PortOpen());
+    bench.Bench.Boxes.Clear();
+    bench.Mark();
+    if (c.dropped) bench.Core.switches.hangUpOn = "SR100*";
+    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == "SW100,1*" && !c.dropped) bench.Core.switches.silentCount = -1;
+        // The first time-out sooner than the 5 s the transfer gives the meter.
+        if (command == "SR100*") QTimer::singleShot(0, &main, [&main] { main.Timer1->SetInterval(50); });
+    };
+    bench.Bench.Boxes.Answer(mrNo);
+
+    bench.Download();
+
+    EXPECT_EQ(bench.Bench.Boxes.Texts(), Lines{c.serial ? kSerialQuestion : kTcpQuestion});
+    const Lines wire = bench.Wire();
+    EXPECT_EQ(wire.back(), "SR100*");
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), "SW1010,0*"), 0) << "nothing queued behind the closing";
+    EXPECT_FALSE(main.PortOpen());
+    EXPECT_FALSE(main.MacroDownloaded);
+    EXPECT_FALSE(main.Verifying);
+    EXPECT_EQ(main.CommandQueue->Count(), 0);
+    EXPECT_EQ(main.StatusText(1), "Port closed.");
+    EXPECT_NE(main.StatusText(0), "Downloading of Macro finished.");
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), "Downloading of Macro finished."), 0);
+    EXPECT_EQ(test::MeterWorkbench::ProgressWindow(), nullptr);
+    EXPECT_TRUE(main.ToolBar1->isVisibleTo(&main));
+    EXPECT_EQ(FromQ(main.ToolButton12->text()), "Open Port");
+}
+
+INSTANTIATE_TEST_SUITE_P(Meters, DownloadGivenUpTest,
+                         ::testing::Values(SilenceCase{"TcpIpSilent", false, false},
+                                           SilenceCase{"TcpIpDropped", false, true},
+                                           SilenceCase{"SerialSilent", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ulmar
