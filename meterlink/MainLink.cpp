@@ -286,24 +286,43 @@ void TMain::SerialTimeOut()
 }
 
 // A TCP/IP meter stayed silent: the user decides. A re-initialise command is answered in the
-// meter's place first.
+// meter's place first. Retry sends the outstanding command again, over a new connection to the
+// same peer when the meter dropped the old one; when none can be made, the question comes again.
 void TMain::TcpTimeOut()
 {
     Timer1->SetEnabled(false);
     SetHourglassCursor();
     const unsigned sent = SendSerial;
     if (ReinitOutstanding()) AckWritten("0");
-    const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
-    if (answer == mrYes) {
-        GiveUpLink();
-        if (close()) UlmarApplication::Terminate();
-    } else if (answer == mrNo) {
-        ConnectionText = texts::MeterNotFound;
-        GiveUpLink();
-    } else if (!LinkIdle && SendSerial == sent) {
-        ResendOutstanding(sent);
-        Timer1->SetEnabled(true);
+    for (;;) {
+        const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
+        if (answer == mrYes) {
+            GiveUpLink();
+            if (close()) UlmarApplication::Terminate();
+            return;
+        }
+        if (answer == mrNo) {
+            ConnectionText = texts::MeterNotFound;
+            GiveUpLink();
+            return;
+        }
+        if (LinkIdle || SendSerial != sent) return;  // answered meanwhile, or nothing was outstanding
+        if (Reconnected()) break;
     }
+    ResendOutstanding(sent);
+    Timer1->SetEnabled(true);
+}
+
+// The TCP/IP connection is there again: still open, or made anew to the same peer.
+bool TMain::Reconnected()
+{
+    if (PortOpen()) return true;
+    try {
+        ApdComPort1->SetOpen(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return PortOpen();
 }
 
 // The meter does not answer (the user gave up, or its line went away): nothing queued will be

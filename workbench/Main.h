@@ -151,6 +151,7 @@ public:
     void AcceptVersion(const std::string& version);
     void RefuseVersion();
     void GiveUpLink();
+    bool Reconnected();
     void SerialLineLost();
     // Closed by ClosePort (or a failed opening) and not opened since: nothing queued is sent.
     bool LinkClosed() const;

@@ -216,5 +216,61 @@ INSTANTIATE_TEST_SUITE_P(Meters, DownloadGivenUpTest,
                                            SilenceCase{"SerialSilent", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Retry after a dropped TCP/IP connection ---
+
+struct RetryCase {
+    const char* name;
+    bool peerAway;  // the meter takes no connection at the first Retry
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TcpRetryTest : public ::testing::TestWithParam<RetryCase> {};
+
+// The meter drops the connection while the halt is outstanding. Retry connects to the same peer
+// again and sends the halt again; when no connection can be made, the question comes again.
+TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
+{
+    const RetryCase c = GetParam();
+    test::MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    const quint16 port = bench.Server.Port();
+    bench.OpenPort();
+    ASSERT_TRUE(main.PortOpen());
+    bench.Mark();
+    bench.Core.switches.hangUpOn = "SW1010,16*";
+    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
+        if (command != "SW1010,16*" || main.Timer1->Interval() != MeterPort::DefaultReplyTimeOut) return;
+        QTimer::singleShot(0, &main, [&] {
+            if (c.peerAway) bench.Server.StopListening();
+            main.Timer1->SetInterval(50);  // sooner than the 5 s of a TCP/IP meter
+        });
+    };
+    test::PatientAnswerer answers(0);
+    answers.Script = c.peerAway ? std::vector<int>{mrRetry, mrRetry} : std::vector<int>{mrRetry};
+    answers.OnShown = [&](const MessageRecord&) {
+        if (answers.Shown.size() == 2) bench.Server.Listen(port);
+    };
+
+    main.MacroOnOff1->trigger();
+
+    ASSERT_EQ(answers.Shown.size(), c.peerAway ? 2u : 1u);
+    for (const MessageRecord& shown : answers.Shown) EXPECT_EQ(shown.Text, kTcpQuestion);
+    EXPECT_EQ(bench.Wire(), (Lines{"SW1010,16*", "SW1010,16*", "SR1010*"}));
+    EXPECT_TRUE(main.PortOpen());
+    EXPECT_TRUE(main.MacroHalted);
+    EXPECT_EQ(bench.Core.Control() & 0x10, 0x10);
+    EXPECT_EQ(main.CommandQueue->Count(), 0);
+    EXPECT_EQ(FromQ(main.ToolButton12->text()), "Close Port");
+    EXPECT_EQ(FromQ(main.ToolButton10->text()), "Start Macro  F5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, TcpRetryTest,
+                         ::testing::Values(RetryCase{"MeterListening", false}, RetryCase{"MeterAwayAtFirst", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ulmar
