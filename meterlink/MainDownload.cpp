@@ -36,6 +36,8 @@ std::string DownloadLinkText(const TMain& main)
 // the watches switched off and the meter identified anew. False when the download ends there.
 bool ReadyToDownload(TMain& main)
 {
+    // Only an erase clears the lock: past the question, a macro that was locked has been erased.
+    const bool wasLocked = main.MacroLocked;
     if (main.MacroLocked) {
         main.HandleLockedMacro();
         if (main.MacroLocked) return false;
@@ -46,7 +48,8 @@ bool ReadyToDownload(TMain& main)
     // Halting and erasing the meter for an image with nothing in it would destroy the macro there
     // and write nothing back.
     if (CompiledImage.empty()) {
-        MessageDlg(texts::NothingToDownload, TMsgDlgType::mtWarning, mbOK);
+        MessageDlg(std::string(texts::NothingToDownload) + (wasLocked ? texts::MacroErased : texts::MacroUnchanged),
+                   TMsgDlgType::mtWarning, mbOK);
         return false;
     }
     if (main.PortOpen()) {

@@ -272,5 +272,37 @@ INSTANTIATE_TEST_SUITE_P(Peers, TcpRetryTest,
                          ::testing::Values(RetryCase{"MeterListening", false}, RetryCase{"MeterAwayAtFirst", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- a locked macro erased, then nothing to download ---
+
+// Yes to erasing the locked macro, No to compiling: the macro in the meter is gone, and the
+// warning must say so instead of claiming that it has not been changed.
+TEST(ErasedThenNothingTest, TheWarningSaysTheMacroWasErased)
+{
+    sim::MeterConfig config;
+    config.control = 0x12;  // locked and halted
+    config.registers = {{"100", "5"}};
+    test::MeterWorkbench bench(config);
+    TMain& main = bench.StartTcp();
+    bench.OpenPort();
+    ASSERT_TRUE(main.MacroLocked);
+    bench.Bench.Boxes.Clear();
+    bench.Mark();
+    bench.Bench.Boxes.Answer(mrYes);
+    bench.Bench.Boxes.Answer(mrNo);
+
+    bench.Download();
+
+    EXPECT_EQ(bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*"}));
+    EXPECT_EQ(bench.Core.EraseMacroCount(), 1);
+    EXPECT_EQ(bench.Bench.Boxes.Texts(),
+              (Lines{"Macro is Locked.\r\nExisting macro must be erased.",
+                     "Source Code Not Compiled.\r\nYou have not compiled the source code.\r\n\r\nDo you want to "
+                     "compile code now ?",
+                     "There is no compiled code to download.\r\nThe macro in the meter was erased."}));
+    EXPECT_EQ(bench.Bench.Boxes.Boxes().back().Kind, TMsgDlgType::mtWarning);
+    EXPECT_FALSE(main.MacroDownloaded);
+    EXPECT_TRUE(main.PortOpen());
+}
+
 }  // namespace
 }  // namespace ulmar
