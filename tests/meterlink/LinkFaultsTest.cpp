@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "meterlink/DlgEraseMacro.h"
+#include "meterlink/MsgErasingMacro.h"
 #include "platform/Text.h"
 
 namespace ulmar {
@@ -303,6 +304,79 @@ TEST(ErasedThenNothingTest, TheWarningSaysTheMacroWasErased)
     EXPECT_FALSE(main.MacroDownloaded);
     EXPECT_TRUE(main.PortOpen());
 }
+
+// --- Esc in the progress windows ---
+
+struct EscapeCase {
+    const char* name;
+    const char* text;       // the progress window's first line
+    const char* silentOn;   // the meter falls silent after this command ("" = from the start)
+    std::function<void(test::MeterWorkbench&)> act;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The visible progress window that shows `text`, if any.
+TMsgErasing* ProgressShowing(const std::string& text)
+{
+    auto* window = qobject_cast<TMsgErasing*>(test::MeterWorkbench::ProgressWindow());
+    return window && FromQ(window->Label1->text()) == text ? window : nullptr;
+}
+
+class ProgressFocusTest : public ::testing::TestWithParam<EscapeCase> {};
+
+// The user presses Esc as soon as the progress window shows, without clicking it first: the key
+// goes where the keyboard focus is, and that is the progress window.
+TEST_P(ProgressFocusTest, EscapeCancelsWithoutAClickFirst)
+{
+    const EscapeCase c = GetParam();
+    test::MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    bench.Compile(kImage);
+    bench.OpenPort();
+    main.activateWindow();
+    ASSERT_TRUE(test::WaitUntil([&] { return QApplication::activeWindow() == &main; }));
+    if (*c.silentOn == 0) bench.Core.switches.silentCount = -1;
+    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == c.silentOn) bench.Core.switches.silentCount = -1;
+    };
+    bench.Bench.Boxes.Answer(mrNo);  // to the time-out question that follows the cancel
+
+    bool focused = false;
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TMsgErasing* progress = ProgressShowing(c.text);
+        if (!progress || QApplication::activeWindow() != progress) return;
+        poll.stop();
+        QWidget* focus = QApplication::focusWidget();
+        focused = focus && focus->window() == progress;
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Escape);
+        cancelled = !progress->isVisible();
+        if (!cancelled) QTest::keyClick(progress, Qt::Key_Escape);  // ends the wait anyway
+        // The meter stays silent: its time-out comes sooner (once the wait has set it again).
+        QTimer::singleShot(0, &main, [&main] { main.Timer1->SetInterval(50); });
+    });
+    poll.start(5);
+
+    c.act(bench);
+
+    EXPECT_FALSE(poll.isActive()) << "the window never became the active one";
+    EXPECT_TRUE(focused) << "the progress window has the keyboard focus";
+    EXPECT_TRUE(cancelled) << "Esc closed it";
+    EXPECT_EQ(test::MeterWorkbench::ProgressWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ProgressFocusTest,
+    ::testing::Values(EscapeCase{"Erasing", "Erasing macro.", "",
+                                 [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }},
+                      EscapeCase{"Downloading", "Downloading data please wait", "SW1999 ERASE MACRO*",
+                                 [](test::MeterWorkbench& b) { b.Download(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ulmar
