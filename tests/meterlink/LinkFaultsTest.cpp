@@ -55,9 +55,31 @@ TEST_F(LinkFaultsTest, ADeviceThatCannotBeOpenedIsNotKept)
     EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));
 }
 
-// --- a serial line that goes away ---
+// The cases of a table are named by their `name`, in the test's name and in its messages.
+struct {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+} const CaseName;
 
 const std::string kImage = "100: 1\r\n";
+
+// The main window compiled and connected to the meter, ready for the user's next action: the
+// boxes so far and the wire so far forgotten.
+TMain& Connected(test::MeterWorkbench& bench, bool serial)
+{
+    TMain& main = serial ? bench.StartSerial() : bench.StartTcp();
+    bench.Compile(kImage);
+    bench.OpenPort();
+    EXPECT_TRUE(main.PortOpen());
+    bench.Bench.Boxes.Clear();
+    bench.Mark();
+    return main;
+}
+
+// --- a serial line that goes away ---
 
 struct LineDownCase {
     const char* name;
@@ -66,11 +88,7 @@ struct LineDownCase {
     std::function<void(test::MeterWorkbench&)> act;
     Lines wire;      // the last commands the meter heard
 };
-
-void PrintTo(const LineDownCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const LineDownCase& c, std::ostream* out) { *out << c.name; }
 
 void EraseWith(test::MeterWorkbench& bench, int choice)
 {
@@ -150,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"SW1010,16*", "SR1010*", "SW1999 ERASE MACRO*"}},
         LineDownCase{"DownloadTransfer", "SR100*", true, [](test::MeterWorkbench& b) { b.Download(); },
                      {"SW1999 ERASE MACRO*", "SW100,1*", "SR100*"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 // --- No to a time-out question during a download ---
 
@@ -164,11 +182,7 @@ struct SilenceCase {
     bool serial;
     bool dropped;  // the meter drops the connection instead of falling silent
 };
-
-void PrintTo(const SilenceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const SilenceCase& c, std::ostream* out) { *out << c.name; }
 
 class DownloadGivenUpTest : public ::testing::TestWithParam<SilenceCase> {};
 
@@ -178,12 +192,7 @@ TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
 {
     const SilenceCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = c.serial ? bench.StartSerial() : bench.StartTcp();
-    bench.Compile(kImage);
-    bench.OpenPort();
-    ASSERT_TRUE(main.PortOpen());
-    bench.Bench.Boxes.Clear();
-    bench.Mark();
+    TMain& main = Connected(bench, c.serial);
     if (c.dropped) bench.Core.switches.hangUpOn = "SR100*";
     bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
         if (command == "SW100,1*" && !c.dropped) bench.Core.switches.silentCount = -1;
@@ -195,19 +204,7 @@ TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
     bench.Download();
 
     EXPECT_EQ(bench.Bench.Boxes.Texts(), Lines{c.serial ? kSerialQuestion : kTcpQuestion});
-    const Lines wire = bench.Wire();
-    EXPECT_EQ(wire.back(), "SR100*");
-    EXPECT_EQ(std::count(wire.begin(), wire.end(), "SW1010,0*"), 0) << "nothing queued behind the closing";
-    EXPECT_FALSE(main.PortOpen());
-    EXPECT_FALSE(main.MacroDownloaded);
-    EXPECT_FALSE(main.Verifying);
-    EXPECT_EQ(main.CommandQueue->Count(), 0);
-    EXPECT_EQ(main.StatusText(1), "Port closed.");
-    EXPECT_NE(main.StatusText(0), "Downloading of Macro finished.");
-    const Lines memo = bench.MemoLines();
-    EXPECT_EQ(std::count(memo.begin(), memo.end(), "Downloading of Macro finished."), 0);
-    EXPECT_EQ(test::MeterWorkbench::ProgressWindow(), nullptr);
-    EXPECT_TRUE(main.ToolBar1->isVisibleTo(&main));
+    bench.ExpectCancelledDownload("SR100*");
     EXPECT_EQ(FromQ(main.ToolButton12->text()), "Open Port");
 }
 
@@ -215,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Meters, DownloadGivenUpTest,
                          ::testing::Values(SilenceCase{"TcpIpSilent", false, false},
                                            SilenceCase{"TcpIpDropped", false, true},
                                            SilenceCase{"SerialSilent", true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // --- Retry after a dropped TCP/IP connection ---
 
@@ -223,11 +220,7 @@ struct RetryCase {
     const char* name;
     bool peerAway;  // the meter takes no connection at the first Retry
 };
-
-void PrintTo(const RetryCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
 class TcpRetryTest : public ::testing::TestWithParam<RetryCase> {};
 
@@ -237,11 +230,8 @@ TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
 {
     const RetryCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = bench.StartTcp();
+    TMain& main = Connected(bench, false);
     const quint16 port = bench.Server.Port();
-    bench.OpenPort();
-    ASSERT_TRUE(main.PortOpen());
-    bench.Mark();
     bench.Core.switches.hangUpOn = "SW1010,16*";
     bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
         if (command != "SW1010,16*" || main.Timer1->Interval() != MeterPort::DefaultReplyTimeOut) return;
@@ -271,7 +261,7 @@ TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
 
 INSTANTIATE_TEST_SUITE_P(Peers, TcpRetryTest,
                          ::testing::Values(RetryCase{"MeterListening", false}, RetryCase{"MeterAwayAtFirst", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // --- a locked macro erased, then nothing to download ---
 
@@ -313,11 +303,7 @@ struct EscapeCase {
     const char* silentOn;   // the meter falls silent after this command ("" = from the start)
     std::function<void(test::MeterWorkbench&)> act;
 };
-
-void PrintTo(const EscapeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
 
 // The visible progress window that shows `text`, if any.
 TMsgErasing* ProgressShowing(const std::string& text)
@@ -334,9 +320,7 @@ TEST_P(ProgressFocusTest, EscapeCancelsWithoutAClickFirst)
 {
     const EscapeCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = bench.StartTcp();
-    bench.Compile(kImage);
-    bench.OpenPort();
+    TMain& main = Connected(bench, false);
     main.activateWindow();
     ASSERT_TRUE(test::WaitUntil([&] { return QApplication::activeWindow() == &main; }));
     if (*c.silentOn == 0) bench.Core.switches.silentCount = -1;
@@ -376,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }},
                       EscapeCase{"Downloading", "Downloading data please wait", "SW1999 ERASE MACRO*",
                                  [](test::MeterWorkbench& b) { b.Download(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 }  // namespace
 }  // namespace ulmar
