@@ -87,6 +87,7 @@ struct LineDownCase {
     bool openFirst;  // the port is opened before the user acts
     std::function<void(test::MeterWorkbench&)> act;
     Lines wire;      // the last commands the meter heard
+    const char* panel1;  // status panel 1 afterwards: the closing's, or the opening's link description
 };
 void PrintTo(const LineDownCase& c, std::ostream* out) { *out << c.name; }
 
@@ -134,6 +135,7 @@ TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
     EXPECT_TRUE(main.ToolBar1->isVisibleTo(&main));
     EXPECT_FALSE(main.MacroDownloaded);
     EXPECT_EQ(main.StatusText(0), "");
+    EXPECT_EQ(main.StatusText(1), c.panel1);
     EXPECT_EQ(test::MeterWorkbench::ProgressWindow(), nullptr);
     const Lines memo = bench.MemoLines();
     EXPECT_EQ(std::count(memo.begin(), memo.end(), "Downloading of Macro finished."), 0);
@@ -155,19 +157,21 @@ TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
 INSTANTIATE_TEST_SUITE_P(
     Moments, SerialLineDownTest,
     ::testing::Values(
-        LineDownCase{"WhileOpening", "SR1000*", false, [](test::MeterWorkbench& b) { b.OpenPort(); }, {"SR1000*"}},
+        LineDownCase{"WhileOpening", "SR1000*", false, [](test::MeterWorkbench& b) { b.OpenPort(); }, {"SR1000*"},
+                     "Port Closed."},
         LineDownCase{"F5", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.Main->MacroOnOff1->trigger(); },
-                     {"SW1010,16*"}},
+                     {"SW1010,16*"}, "Port closed."},
         LineDownCase{"EraseMacro", "SW1999 ERASE MACRO*", true,
-                     [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }, {"SW1999 ERASE MACRO*"}},
+                     [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }, {"SW1999 ERASE MACRO*"},
+                     "Port closed."},
         LineDownCase{"Reinitialise", "SW1999 ERASE MACRO*", true, [](test::MeterWorkbench& b) { EraseWith(b, mrOk); },
-                     {"SW1999 ERASE MACRO*"}},
+                     {"SW1999 ERASE MACRO*"}, "Port closed."},
         LineDownCase{"DownloadHalt", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.Download(); },
-                     {"SR1002*", "SW1010,16*"}},
+                     {"SR1002*", "SW1010,16*"}, "Port closed."},
         LineDownCase{"DownloadErase", "SW1999 ERASE MACRO*", true, [](test::MeterWorkbench& b) { b.Download(); },
-                     {"SW1010,16*", "SR1010*", "SW1999 ERASE MACRO*"}},
+                     {"SW1010,16*", "SR1010*", "SW1999 ERASE MACRO*"}, "Port closed."},
         LineDownCase{"DownloadTransfer", "SR100*", true, [](test::MeterWorkbench& b) { b.Download(); },
-                     {"SW1999 ERASE MACRO*", "SW100,1*", "SR100*"}}),
+                     {"SW1999 ERASE MACRO*", "SW100,1*", "SR100*"}, "Port closed."}),
     CaseName);
 
 // --- No to a time-out question during a download ---

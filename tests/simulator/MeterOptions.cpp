@@ -148,7 +148,10 @@ const std::vector<Option>& Options()
         {"--garbage", false, Always(&Switches::garbageCount)},
         {"--garbage-for", true, SwitchInt(&Switches::garbageCount, 0, 1000000)},
         {"--drop-after", true, SwitchInt(&Switches::dropAfter, 0, 1000000)},
-        {"--hang-up-on", true, [](SimOptions& o, const std::string& v, std::string&) { o.switches.hangUpOn = v; return true; }},
+        {"--hang-up-on", true, [](SimOptions& o, const std::string& v, std::string&) {
+             o.switches.hangUpOn = v;
+             return true;
+         }},
         {"--wrong-readback", true, SetWrongReadBack},
     };
     return options;

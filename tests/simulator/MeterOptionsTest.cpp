@@ -46,7 +46,8 @@ TEST(MeterSimOptions, TransportsAndMeter)
 TEST(MeterSimOptions, Switches)
 {
     SimOptions o = Parsed({"--tcp", "0", "--silent", "--delay", "250", "--fragment", "2", "--fragment-pause",
-                           "5", "--garbage", "--drop-after", "3", "--wrong-readback", "A:4", "--hang-up-on", "SR1010*"});
+                           "5", "--garbage", "--drop-after", "3", "--wrong-readback", "A:4", "--hang-up-on",
+                           "SR1010*"});
     EXPECT_EQ(o.tcpPort, 0);
     EXPECT_EQ(o.switches.silentCount, -1);
     EXPECT_EQ(o.switches.delayMs, 250);
