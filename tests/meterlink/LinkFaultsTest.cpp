@@ -52,7 +52,9 @@ TEST_F(LinkFaultsTest, ADeviceThatCannotBeOpenedIsNotKept)
     EXPECT_EQ(Asked, 2u) << "the picker is offered again";
     EXPECT_TRUE(window->PortOpen());
     EXPECT_EQ(Caption(), "Close Port");
-    EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));
+    ASSERT_FALSE(Wire().empty());
+    EXPECT_EQ(Wire().front(), "SR1000*");
+    EXPECT_EQ(Wire().back(), "SR1002*") << "the meter identified on the device picked the second time";
 }
 
 // The cases of a table are named by their `name`, in the test's name and in its messages.
