@@ -87,11 +87,11 @@ void TMsgErasing::Cancel()
     close();
 }
 
-// The user's next key is meant for it: Esc must not go to the main window underneath.
+// The user's next key is meant for it: Esc must not go to the main window underneath (it stays on
+// top of that already).
 void TMsgErasing::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
 }
