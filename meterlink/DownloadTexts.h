@@ -5,8 +5,10 @@ namespace ulmar::texts {
 
 inline constexpr char NotCompiledQuestion[] =
     "Source Code Not Compiled.\r\nYou have not compiled the source code.\r\n\r\nDo you want to compile code now ?";
-inline constexpr char NothingToDownload[] =
-    "There is no compiled code to download.\r\nThe macro in the meter has not been changed.";
+// "There is no compiled code to download.\r\n" + what became of the macro in the meter.
+inline constexpr char NothingToDownload[] = "There is no compiled code to download.\r\n";
+inline constexpr char MacroUnchanged[] = "The macro in the meter has not been changed.";
+inline constexpr char MacroErased[] = "The macro in the meter was erased.";
 inline constexpr char DownloadProgress[] = "Data download progress:";
 inline constexpr char DownloadingData[] = "Downloading data please wait";
 inline constexpr char DownloadFinished[] = "Downloading of Macro finished.";

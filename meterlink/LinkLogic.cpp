@@ -159,6 +159,11 @@ std::string LookingForMeterText(int baud, const std::string& parityName)
     return texts::LookingForMeter + IntToStr(baud) + texts::LinkColon + parityName;
 }
 
+std::string LineLostText(const std::string& port, const std::string& reason)
+{
+    return texts::LineLost1 + port + texts::LineLost2 + reason;
+}
+
 int ProgressPosition(int maximum, int queued)
 {
     return std::clamp(maximum - queued, 0, std::max(maximum, 0));

@@ -71,6 +71,7 @@ std::string RemainingText(int position, int maximum);
 std::string SerialDescription(const std::string& port, int baud, const std::string& parityName);
 std::string TcpDescription(const std::string& address, const std::string& port);
 std::string LookingForMeterText(int baud, const std::string& parityName);
+std::string LineLostText(const std::string& port, const std::string& reason);
 
 // The progress bar's position: how much of the longest queue has been answered, within 0..maximum.
 int ProgressPosition(int maximum, int queued);

@@ -37,6 +37,10 @@ inline constexpr char SingleStepVersion[] = "4.02";
 
 inline constexpr char SendFailed[] = "Error using COM port,   Quitting application....";
 inline constexpr char VersionMismatch[] = "Compiler and meter versions do not match";
+// A serial line that went away: "The connection to the meter on " + port + " was lost.\r\n" + the
+// system's reason.
+inline constexpr char LineLost1[] = "The connection to the meter on ";
+inline constexpr char LineLost2[] = " was lost.\r\n";
 inline constexpr char SerialNoReply[] =
     "Cannot contact meter.\r\nPlease ensure meter is NOT in PRINT mode.\r\n\r\nDo you want to Retry communications?";
 inline constexpr char TcpNoReply[] =

@@ -46,12 +46,20 @@ void TMain::BindLinkEvents()
     connect(DeviceInfo, &QAction::triggered, this, [this] { DeviceInfoClick(); });
     Timer1->SetOnTimer([this] { SerialTimeOut(); });
     ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { IDMeter(reply); });
+    // Queued: the port reports it from inside its own read notification.
+    connect(ApdComPort1, &MeterPort::LineLost, this, [this] { SerialLineLost(); }, Qt::QueuedConnection);
     BindDebugEvents();
 }
 
 bool TMain::PortOpen() const
 {
     return ApdComPort1->Open();
+}
+
+// The reply matcher is enabled by every opening and every send, and disabled only by a closing.
+bool TMain::LinkClosed() const
+{
+    return !LinkIdle && !ApdDataPacket1->Enabled();
 }
 
 void TMain::SetConnectCaption(const char* caption, int image)
@@ -168,6 +176,19 @@ void TMain::ClosePort()
     ToolButton10->setText(QString::fromLatin1(texts::MacroStateButton));
     MeterAddress = "0";
     EnableControls(true);
+}
+
+// The serial line went away under the link (an adapter pulled out, the far end of a terminal
+// closed): nothing sent will be answered. The user is told which port failed and why, and the
+// link closes as any closing does, abandoning what was outstanding or queued; the next F8 offers
+// the port picker again. A port opened again meanwhile, or a link closed already, is left alone.
+void TMain::SerialLineLost()
+{
+    if (PortOpen() || LinkClosed()) return;
+    Timer1->SetEnabled(false);
+    MessageDlg(LineLostText(ApdComPort1->PortName(), ApdComPort1->LastError()), TMsgDlgType::mtError, mbOK);
+    GiveUpLink();
+    ConnectionText = texts::PortClosedDescription;
 }
 
 // A command that nothing will answer must not hold the closing up: one that is no longer queued

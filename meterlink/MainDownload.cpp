@@ -1,8 +1,8 @@
 // The download: the compiled image into the meter, every register read back and verified.
-#include <QCoreApplication>
 #include <QProgressBar>
 
 #include "meterlink/DownloadTexts.h"
+#include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/MacroTexts.h"
 #include "meterlink/MeterPort.h"
@@ -36,6 +36,8 @@ std::string DownloadLinkText(const TMain& main)
 // the watches switched off and the meter identified anew. False when the download ends there.
 bool ReadyToDownload(TMain& main)
 {
+    // Only an erase clears the lock: past the question, a macro that was locked has been erased.
+    const bool wasLocked = main.MacroLocked;
     if (main.MacroLocked) {
         main.HandleLockedMacro();
         if (main.MacroLocked) return false;
@@ -46,7 +48,8 @@ bool ReadyToDownload(TMain& main)
     // Halting and erasing the meter for an image with nothing in it would destroy the macro there
     // and write nothing back.
     if (CompiledImage.empty()) {
-        MessageDlg(texts::NothingToDownload, TMsgDlgType::mtWarning, mbOK);
+        MessageDlg(std::string(texts::NothingToDownload) + (wasLocked ? texts::MacroErased : texts::MacroUnchanged),
+                   TMsgDlgType::mtWarning, mbOK);
         return false;
     }
     if (main.PortOpen()) {
@@ -84,8 +87,18 @@ void RunAndLock(TMain& main, const TMsgErasing& progress)
     main.CommandQueue->Clear();
 }
 
+// A download that cannot go on ends as a cancelled one: the port closed, nothing said to be
+// finished, no macro marked as downloaded.
+void EndCancelled(TMain& main)
+{
+    main.ClosePort();
+    main.EnableControls(true);
+}
+
 }  // namespace
 
+// Every step may find the link closed under it (the serial line went away, a time-out question
+// was answered No): nothing more is queued then, as nothing more would be sent.
 void TMain::DownloadMacroClick()
 {
     if (!ReadyToDownload(*this)) return;
@@ -95,16 +108,17 @@ void TMain::DownloadMacroClick()
     Memo1->appendPlainText(ToQ(texts::DownloadProgress));
     QueueControlWrite(ControlValue | kControlHalted);
     WaitForQueue();
-    SendEraseCommand(texts::EraseMacroCommand);
+    if (!LinkClosed()) SendEraseCommand(texts::EraseMacroCommand);
     if (ApplicationTerminating()) return;
+    if (LinkClosed()) return EndCancelled(*this);
 
     TMsgErasing progress(nullptr, texts::DownloadingData);
     progress.show();
     TransferImage(*this, progress);
-    RunAndLock(*this, progress);
+    if (!LinkClosed()) RunAndLock(*this, progress);
     LinkBusy = false;
     MacroDownloaded = true;
-    if (progress.ModalResult == mrCancel) {
+    if (progress.ModalResult == mrCancel || LinkClosed()) {
         ClosePort();
     } else {
         SetStatusText(0, texts::DownloadFinished);
@@ -114,12 +128,11 @@ void TMain::DownloadMacroClick()
     EnableControls(true);
 }
 
-// One pass of the event loop at a time: a closed window must stop the wait before the next reply
-// sends yet another command.
+// A closed window stops the wait before the next reply sends yet another command; so does a closed
+// link, which sends nothing more.
 void TMain::WaitForQueueOrClose(const QWidget* progress)
 {
-    while (CommandQueue->Count() > 0 && progress->isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForEvents([this, progress] { return CommandQueue->Count() == 0 || !progress->isVisible() || LinkClosed(); });
 }
 
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)

@@ -1,8 +1,8 @@
 // The command queue: sending, framing and attribution of the meter's replies, the identification
 // of the meter, and the reply time-outs with the serial hunt.
-#include <QCoreApplication>
 #include <QProgressBar>
 
+#include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/LinkTexts.h"
 #include "meterlink/MacroTexts.h"
@@ -103,11 +103,10 @@ bool TMain::ResendOutstanding(unsigned sent)
 
 // The one wait of every multi-command operation: window messages are processed while the queue
 // holds a command, so handlers (replies, time-outs, the user) run inside it. An application that
-// is ending stops waiting: nothing will empty the queue any more.
+// is ending, or a link that was closed, stops waiting: nothing will empty the queue any more.
 void TMain::WaitForQueue()
 {
-    while (CommandQueue->Count() > 0 && !UlmarApplication::Terminated())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitForEvents([this] { return CommandQueue->Count() == 0 || UlmarApplication::Terminated() || LinkClosed(); });
 }
 
 // ---------------------------------------------------------------- replies
@@ -288,28 +287,47 @@ void TMain::SerialTimeOut()
 }
 
 // A TCP/IP meter stayed silent: the user decides. A re-initialise command is answered in the
-// meter's place first.
+// meter's place first. Retry sends the outstanding command again, over a new connection to the
+// same peer when the meter dropped the old one; when none can be made, the question comes again.
 void TMain::TcpTimeOut()
 {
     Timer1->SetEnabled(false);
     SetHourglassCursor();
     const unsigned sent = SendSerial;
     if (ReinitOutstanding()) AckWritten("0");
-    const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
-    if (answer == mrYes) {
-        GiveUpLink();
-        if (close()) UlmarApplication::Terminate();
-    } else if (answer == mrNo) {
-        ConnectionText = texts::MeterNotFound;
-        GiveUpLink();
-    } else if (!LinkIdle && SendSerial == sent) {
-        ResendOutstanding(sent);
-        Timer1->SetEnabled(true);
+    for (;;) {
+        const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
+        if (answer == mrYes) {
+            GiveUpLink();
+            if (close()) UlmarApplication::Terminate();
+            return;
+        }
+        if (answer == mrNo) {
+            ConnectionText = texts::MeterNotFound;
+            GiveUpLink();
+            return;
+        }
+        if (LinkIdle || SendSerial != sent) return;  // answered meanwhile, or nothing was outstanding
+        if (Reconnected()) break;
     }
+    ResendOutstanding(sent);
+    Timer1->SetEnabled(true);
 }
 
-// The meter does not answer and the user gave up: nothing queued will be answered, and the
-// breakpoint registers are not cleared on a meter that does not listen.
+// The TCP/IP connection is there again: still open, or made anew to the same peer.
+bool TMain::Reconnected()
+{
+    if (PortOpen()) return true;
+    try {
+        ApdComPort1->SetOpen(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return PortOpen();
+}
+
+// The meter does not answer (the user gave up, or its line went away): nothing queued will be
+// answered, and the breakpoint registers are not cleared on a meter that does not listen.
 void TMain::GiveUpLink()
 {
     LinkConnected = false;

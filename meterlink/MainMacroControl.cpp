@@ -107,9 +107,12 @@ void TMain::EraseMacroSpace()
     }
     if (!PortOpen()) return;
     SendEraseCommand(choice == mrEraseOem ? texts::EraseOemCommand : texts::EraseMacroCommand);
-    CommandQueue->Add(ReadCommandFor(ControlRegister));
-    WaitForQueue();
-    if (choice == mrOk) {
+    // The link may have been closed meanwhile (the line went away, a time-out question answered No).
+    if (!LinkClosed()) {
+        CommandQueue->Add(ReadCommandFor(ControlRegister));
+        WaitForQueue();
+    }
+    if (choice == mrOk && !LinkClosed()) {
         Timer1->SetInterval(kInitTimeOut);
         CommandQueue->Add(texts::InitCommand);
         ReinitPending = true;
@@ -140,11 +143,14 @@ void TMain::HandleLockedMacro()
     SetStatusText(1, ConnectionText);
     if (MessageDlg(texts::MacroLockedErase, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
         SendEraseCommand(texts::EraseMacroCommand);
-        CommandQueue->Add(ReadCommandFor(ControlRegister));
-        // The read-back must not prompt about the lock it finds gone.
-        LinkBusy = true;
-        WaitForQueue();
-        LinkBusy = false;
+        // Without the read-back (the link was closed meanwhile) the macro counts as still locked.
+        if (!LinkClosed()) {
+            CommandQueue->Add(ReadCommandFor(ControlRegister));
+            // The read-back must not prompt about the lock it finds gone.
+            LinkBusy = true;
+            WaitForQueue();
+            LinkBusy = false;
+        }
     }
     EnableControls(true);
 }

@@ -86,6 +86,8 @@ void MeterPort::OpenSerial()
     if (!Serial->open(QIODevice::ReadWrite)) {
         FLastError = "Cannot open port " + FPortName + ": " + FromQ(Serial->errorString());
         Serial->clearError();
+        // A device that cannot be opened is no choice: the next opening asks again.
+        FPortName.clear();
         throw EPortRefused(FLastError);
     }
     ApplySerialSettings();
@@ -137,7 +139,9 @@ void MeterPort::SerialFailed()
     // closed. Left open, a hung-up device reports its read failure again at every turn of the
     // event loop. Other failures are reported where they happen.
     const bool lineGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
-    if (lineGone && Serial->isOpen()) Serial->close();
+    if (!lineGone || !Serial->isOpen()) return;
+    Serial->close();
+    emit LineLost();
 }
 
 // ---------------------------------------------------------------- TCP/IP

@@ -6,6 +6,9 @@
 // device refuses (a pseudo-terminal refuses every parity but none) is harmless, so the serial hunt
 // can step through the settings on any device.
 //
+// A serial line that goes away (an adapter pulled out, the far end of a terminal closed) closes the
+// port, and LineLost tells the owner; LastError holds the system's reason.
+//
 // TCP/IP: a closed port opens itself on its first use (a flush, a write, a look at the free
 // output space), connecting to WsAddress:WsPort. The connection is waited for at most
 // ReplyTimeOut milliseconds while window messages go on being processed. A connection that cannot
@@ -60,7 +63,8 @@ public:
     void SetPromptForPort(bool value) { FPromptForPort = value; }
 
     // Serial: the chosen device path ("" = none chosen). It stands where a port number stood:
-    // clearing it makes the next opening ask again. Takes effect at the next opening.
+    // clearing it makes the next opening ask again, and so does a device that cannot be opened.
+    // Takes effect at the next opening.
     const std::string& PortName() const { return FPortName; }
     void SetPortName(const std::string& path) { FPortName = path; }
 
@@ -99,6 +103,7 @@ public:
 signals:
     void DataArrived(const QByteArray& data);
     void InputFlushed();
+    void LineLost();
 
 private:
     bool UsesSocket() const { return FDeviceLayer == dlWinsock; }

@@ -45,6 +45,7 @@ void TMsgErasing::SetUpForm()
 {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFocusPolicy(Qt::StrongFocus);
     for (QWidget* control : findChildren<QWidget*>()) control->setToolTip(toolTip());
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -84,6 +85,15 @@ void TMsgErasing::Cancel()
 {
     ModalResult = mrCancel;
     close();
+}
+
+// The user's next key is meant for it: Esc must not go to the main window underneath (it stays on
+// top of that already).
+void TMsgErasing::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TMsgErasing::keyPressEvent(QKeyEvent* event)

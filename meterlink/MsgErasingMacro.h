@@ -1,7 +1,8 @@
 #pragma once
 // The progress window of the meter operations that wait long: an erase, and the download's
-// transfer. Shown modeless; the waiting code watches its visibility. Esc closes it, and so does
-// its timer once the application is ending; either way its ModalResult becomes mrCancel.
+// transfer. Shown modeless; the waiting code watches its visibility. It takes the keyboard focus
+// when it shows, so Esc closes it at once; so does its timer once the application is ending;
+// either way its ModalResult becomes mrCancel.
 
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +32,7 @@ public:
     QTimer* Timer1 = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -158,6 +158,10 @@ public:
     void AcceptVersion(const std::string& version);
     void RefuseVersion();
     void GiveUpLink();
+    bool Reconnected();
+    void SerialLineLost();
+    // Closed by ClosePort (or a failed opening) and not opened since: nothing queued is sent.
+    bool LinkClosed() const;
     void AbandonStalledCommand();
     void ClearBreakpointRegisters();
     bool ReinitOutstanding() const;

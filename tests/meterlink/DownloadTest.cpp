@@ -250,19 +250,7 @@ TEST_F(DownloadTest, EscapeDuringTheTransferClosesThePortWithoutFinishing)
 
     bench.Download();
 
-    TMain& main = *bench.Main;
-    const Lines wire = bench.Wire();
-    EXPECT_EQ(wire.back(), "SR101*");
-    EXPECT_FALSE(Contains(wire, "SW1010,0*"));
-    EXPECT_FALSE(main.PortOpen());
-    EXPECT_FALSE(main.MacroDownloaded);
-    EXPECT_FALSE(main.Verifying);
-    EXPECT_EQ(main.CommandQueue->Count(), 0);
-    EXPECT_EQ(main.StatusText(1), "Port closed.");
-    EXPECT_NE(main.StatusText(0), "Downloading of Macro finished.");
-    EXPECT_FALSE(Contains(bench.MemoLines(), "Downloading of Macro finished."));
-    EXPECT_EQ(MeterWorkbench::ProgressWindow(), nullptr);
-    EXPECT_TRUE(main.ToolBar1->isVisibleTo(&main));
+    bench.ExpectCancelledDownload("SR101*");
 }
 
 // The main window closed while the image goes out: its close sequence closes the port, and the

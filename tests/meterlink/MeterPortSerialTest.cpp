@@ -177,6 +177,7 @@ TEST_F(MeterPortSerialTest, DeviceThatCannotBeOpenedIsRaised)
         EXPECT_EQ(e.Message.rfind("Cannot open port /dev/ulmar-no-such-port: ", 0), 0u) << e.Message;
     }
     EXPECT_FALSE(Port.Open());
+    EXPECT_EQ(Port.PortName(), "") << "the next opening asks again";
 }
 
 // Before any port is open the link may flush or ask for room; nothing may open or prompt.

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
 #include "platform/Text.h"
@@ -81,6 +83,25 @@ std::vector<std::string> MeterWorkbench::MemoLines() const
     std::vector<std::string> lines;
     for (const QString& line : Main->Memo1->toPlainText().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
     return lines;
+}
+
+void MeterWorkbench::ExpectCancelledDownload(const std::string& lastHeard) const
+{
+    const std::vector<std::string> wire = Wire();
+    const std::vector<std::string> memo = MemoLines();
+    const std::string finished = "Downloading of Macro finished.";
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.back(), lastHeard);
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), "SW1010,0*"), 0) << "no final control write";
+    EXPECT_FALSE(Main->PortOpen());
+    EXPECT_FALSE(Main->MacroDownloaded);
+    EXPECT_FALSE(Main->Verifying);
+    EXPECT_EQ(Main->CommandQueue->Count(), 0);
+    EXPECT_EQ(Main->StatusText(1), "Port closed.");
+    EXPECT_NE(Main->StatusText(0), finished);
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), finished), 0);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_TRUE(Main->ToolBar1->isVisibleTo(Main.get()));
 }
 
 }  // namespace ulmar::test

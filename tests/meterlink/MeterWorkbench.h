@@ -41,6 +41,11 @@ public:
 
     std::vector<std::string> MemoLines() const;
 
+    // What a download that ended as cancelled leaves: `lastHeard` was the last command the meter
+    // heard and no final control write followed, the port is closed, the queue empty, nothing is
+    // said to be finished and the controls are back.
+    void ExpectCancelledDownload(const std::string& lastHeard) const;
+
     sim::MeterCore Core;
     sim::MeterTcpServer Server{Core};
     std::unique_ptr<sim::MeterPty> Pty;

@@ -132,13 +132,16 @@ Reply MeterCore::Handle(const std::string& command)
 {
     log_.push_back(command);
     ++connectionCommands_;
+    // The line that goes down on a command takes it with it: the meter never acts on it.
+    const bool goesDown = !switches.hangUpOn.empty() && command == switches.hangUpOn;
+    if (goesDown) switches.hangUpOn.clear();
     Reply reply;
-    if (!TakeCount(switches.silentCount)) {
+    if (!goesDown && !TakeCount(switches.silentCount)) {
         const Parsed parsed = Parse(command);
         if (parsed.ok && ForThisMeter(parsed.address)) reply = Execute(parsed);
         AddGarbage(reply);
     }
-    reply.hangUp = switches.dropAfter > 0 && connectionCommands_ >= switches.dropAfter;
+    reply.hangUp = goesDown || (switches.dropAfter > 0 && connectionCommands_ >= switches.dropAfter);
     if (observer) observer(command, reply);
     return reply;
 }

@@ -55,6 +55,7 @@ struct Switches {
     int garbageCount = 0;         // replies preceded by a line of junk
     std::string garbageLine = "#?!~junk~!?#";
     int dropAfter = 0;            // > 0: the connection is closed after this many commands
+    std::string hangUpOn;         // the line goes down on the first command heard as this, unanswered
     std::string wrongRegister;    // this register ...
     int wrongCount = 0;           // ... reads back wrong this many times
 };

@@ -333,6 +333,18 @@ TEST_F(MeterSimCore, DropAfterCountsTheCommandsOfOneConnection)
     EXPECT_FALSE(core.Handle("SR5*").hangUp);
 }
 
+TEST_F(MeterSimCore, HangUpOnTakesItsCommandDownUnanswered)
+{
+    core.switches.hangUpOn = "SW5,9*";
+    EXPECT_FALSE(core.Handle("SR5*").hangUp);
+    const Reply down = core.Handle("SW5,9*");
+    EXPECT_TRUE(down.hangUp);
+    EXPECT_EQ(down.lines, Lines{});
+    EXPECT_EQ(core.Read("5"), "123") << "the meter never acted on it";
+    EXPECT_FALSE(core.Handle("SW5,9*").hangUp) << "only the first time";
+    EXPECT_EQ(Send("SR5*"), Lines{"9"});
+}
+
 TEST_F(MeterSimCore, LogHoldsEveryCommandOnTheWire)
 {
     MeterConfig config;

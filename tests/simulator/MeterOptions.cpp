@@ -148,6 +148,10 @@ const std::vector<Option>& Options()
         {"--garbage", false, Always(&Switches::garbageCount)},
         {"--garbage-for", true, SwitchInt(&Switches::garbageCount, 0, 1000000)},
         {"--drop-after", true, SwitchInt(&Switches::dropAfter, 0, 1000000)},
+        {"--hang-up-on", true, [](SimOptions& o, const std::string& v, std::string&) {
+             o.switches.hangUpOn = v;
+             return true;
+         }},
         {"--wrong-readback", true, SetWrongReadBack},
     };
     return options;
@@ -265,6 +269,8 @@ std::string UsageText()
            "  --fragment-pause MS             pause between pieces (default 10)\n"
            "  --garbage | --garbage-for N     a line of junk before each reply (or the next N)\n"
            "  --drop-after N                  close the connection after N commands\n"
+           "  --hang-up-on COMMAND            the line goes down on the first COMMAND heard (e.g. SR1010*),\n"
+           "                                  unanswered (a pseudo-terminal comes back as a new device)\n"
            "  --wrong-readback REGISTER:N     that register reads back wrong N times\n"
            "  --quiet                         do not print the commands and replies\n";
 }

@@ -111,6 +111,11 @@ bool MeterTcpServer::Listen(quint16 port)
     return server_->listen(QHostAddress(QHostAddress::LocalHost), port);
 }
 
+void MeterTcpServer::StopListening()
+{
+    server_->close();
+}
+
 quint16 MeterTcpServer::Port() const
 {
     return server_->serverPort();

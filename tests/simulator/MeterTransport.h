@@ -76,6 +76,8 @@ public:
     ~MeterTcpServer() override;
 
     bool Listen(quint16 port);  // 0 = any free port
+    // New connections are refused until the next Listen; the present one stays.
+    void StopListening();
     quint16 Port() const;
     QString ErrorText() const;
     bool HasClient() const { return !client_.isNull(); }
