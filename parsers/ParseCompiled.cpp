@@ -27,6 +27,14 @@ std::string UpperCaseAscii(std::string text)
     return text;
 }
 
+// A value list's label is a decimal register number as a whole: the platform's conversion would
+// also take "0x10" and wrap "0xFFFFFFFB" to -5.
+int32_t RegisterOfLabel(const std::string& label)
+{
+    if (!std::all_of(label.begin(), label.end(), TKelParse::IsDigit)) throw Exception(ParseFailure);
+    return StrToInt(label);
+}
+
 }  // namespace
 
 bool CompiledKeyLess::operator()(const std::string& a, const std::string& b) const noexcept
@@ -92,7 +100,7 @@ void TKelParseCompiled::ParseLine(std::string&& line)
     if (Current == '\0') return;
     if (label == "//") return;
     if (IsDigit(label[0])) {
-        const int32_t first = StrToInt(label);
+        const int32_t first = RegisterOfLabel(label);
         StartRestOfLine();
         ParseValues(first);
         return;

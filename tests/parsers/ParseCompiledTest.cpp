@@ -239,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseCompiledReject,
         RejectCase{"CodegenAlone", "codegen"},
         RejectCase{"CodegenTooLarge", "CODEGEN: 2147483648"},
         RejectCase{"LabelTooLarge", "2147483648: 1"},
+        // Labels are decimal: a hexadecimal form is text like any other.
+        RejectCase{"HexLabel", "0x10: 1"},
+        RejectCase{"HexLabelUpperX", "0X10: 1"},
+        RejectCase{"HexLabelWrappingNegative", "0xFFFFFFFB: 1"},
+        RejectCase{"DigitsThenLetters", "1e3: 1"},
         // Consecutive registers would run past the 32-bit range.
         RejectCase{"ListRunsPastRange", "2147483647: 1, 2"}),
     [](const auto& info) { return std::string(info.param.name); });
