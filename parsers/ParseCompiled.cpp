@@ -46,21 +46,25 @@ bool CompiledKeyLess::operator()(const std::string& a, const std::string& b) con
 
 TKelParseCompiled::TKelParseCompiled(const std::string& fileName, TCompiledImage& target)
 {
+    bool loaded = false;
     try {
         Lines = LoadTextLines(fileName);
+        loaded = true;
     } catch (const std::exception&) {
-        throw Exception(ParseFailure);
     }
+    if (!loaded) Reject();
     ReadAll(target);
 }
 
 TKelParseCompiled::TKelParseCompiled(const std::vector<std::string>& lines, TCompiledImage& target)
 {
+    bool copied = false;
     try {
         Lines = lines;
+        copied = true;
     } catch (const std::exception&) {
-        throw Exception(ParseFailure);
     }
+    if (!copied) Reject();
     ReadAll(target);
 }
 
@@ -71,16 +75,29 @@ TKelParseCompiled::~TKelParseCompiled()
 
 void TKelParseCompiled::ReadAll(TCompiledImage& target)
 {
+    bool read = false;
     try {
         // Each line is handed to the scanner as it is: the lines are not needed afterwards.
         for (std::string& line : Lines) ParseLine(std::move(line));
+        read = true;
     } catch (const std::exception&) {
-        // The whole file is rejected: the target keeps what it held.
-        throw Exception(ParseFailure);
     }
+    // The whole file is rejected: the target keeps what it held.
+    if (!read) Reject();
     target.swap(Values);
     Values.clear();
     Lines.clear();
+}
+
+// Lets go of everything read so far, then raises the reader's message: when memory ran out, the
+// message can only be built once the partial work is freed.
+void TKelParseCompiled::Reject()
+{
+    TCompiledImage().swap(Values);
+    std::vector<std::string>().swap(Lines);
+    std::string().swap(Source);
+    std::string().swap(Token);
+    throw Exception(ParseFailure);
 }
 
 void TKelParseCompiled::ParseLine(std::string&& line)

@@ -42,6 +42,7 @@ public:
 
 private:
     void ReadAll(TCompiledImage& target);
+    [[noreturn]] void Reject();
     void ParseLine(std::string&& line);
     void StartRestOfLine();
     void ParseValues(int32_t first);

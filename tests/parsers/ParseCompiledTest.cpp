@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationLimit.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -297,4 +298,53 @@ TEST(ParseCompiledLines, ReadsLinesAlreadySplit)
     EXPECT_EQ(Entries(image), (Image{{"1", "5"}, {"B", "b"}}));
     EXPECT_THROW(TKelParseCompiled(std::vector<std::string>{"-1: 5"}, image), Exception);
     EXPECT_EQ(Entries(image), (Image{{"1", "5"}, {"B", "b"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory running out
+
+// Wherever memory runs out while the reader reads, the caller gets the reader's own message, never
+// std::bad_alloc, and the target keeps what it held: the reader lets go of its partial work
+// before it builds the message.
+TEST_F(CompiledFile, MemoryRunningOutGivesTheReadersMessage)
+{
+    std::string file = "CODEGEN: 1\r\n";
+    for (int line = 0; line < 60; ++line)
+        file += std::to_string(1000 + 4 * line) + ": 1, 22 \"a quoted text longer than a short one\" 4\r\n";
+    file += "A: \"named record\"\r\n";
+    const std::string path = Write(file);
+    const TCompiledImage before = {{"1", "old"}, {"Z", "kept"}};
+
+    int refusals = 0;
+    for (size_t limit = 64;; limit += 64 + limit / 32) {
+        SCOPED_TRACE(limit);
+        TCompiledImage image = before;
+        std::string message;
+        message.reserve(Failure.size() + 1);
+        bool accepted = false;
+        bool escaped = false;
+        bool refused = false;
+        {
+            test::AllocationLimit memory(limit);
+            try {
+                TKelParseCompiled reader(path, image);
+                accepted = true;
+            } catch (const Exception& e) {
+                message.assign(e.Message);
+            } catch (const std::bad_alloc&) {
+                escaped = true;
+            }
+            refused = memory.Refused();
+        }
+        ASSERT_FALSE(escaped);
+        if (accepted) {
+            EXPECT_EQ(image.size(), 60u * 4u + 1u);
+            break;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(message, Failure);
+        EXPECT_EQ(image, before);
+        ++refusals;
+    }
+    EXPECT_GT(refusals, 10);
 }
