@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     const std::vector<std::pair<std::string, std::string>> entries(image.begin(), image.end());
     image.clear();
     const double build = BestMs(repeats, [&] {
-        for (const auto& [key, value] : entries) image.emplace_hint(image.end(), key, value);
+        image = TCompiledImage::FromOrdered(std::vector<TCompiledImage::value_type>(entries));
     }, [&] { image.clear(); });
     std::printf("%-20s %7zu image entries: building the tree alone %.2f ms; split + tree = %.2f x the split\n",
                 "  floor", entries.size(), build, (split + build) / split);

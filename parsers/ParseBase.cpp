@@ -20,6 +20,13 @@ void TKelParse::StartText(std::string&& text)
     Length = static_cast<int32_t>(Source.size());
 }
 
+void TKelParse::StartText(const char* text, size_t length)
+{
+    Source.assign(text, length);
+    Position = 0;
+    Length = static_cast<int32_t>(Source.size());
+}
+
 void TKelParse::NextChar()
 {
     ++Position;

@@ -15,6 +15,7 @@ public:
     // Puts a new text under the scanner. `Current` keeps its value until the first NextChar.
     void StartText(const std::string& text);
     void StartText(std::string&& text);
+    void StartText(const char* text, size_t length);
 
     void NextChar();
     void SkipWhite();

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TCompiledImage image = sentinel;
     try {
         ulmar::TKelParseCompiled reader(lines, image);
-        Check(reader.Values.empty() && reader.Lines.empty());
+        Check(reader.Values.empty() && reader.Text.empty());
     } catch (const ulmar::Exception& e) {
         Check(e.Message == "TKelParseCompiled: Error parsing compiled code.");
         Check(image == sentinel);

@@ -286,7 +286,7 @@ TEST_F(CompiledFile, ReaderHoldsNothingAfterwards)
 {
     TCompiledImage image;
     TKelParseCompiled reader(Write("1: 2\n3: 4"), image);
-    EXPECT_TRUE(reader.Lines.empty());
+    EXPECT_TRUE(reader.Text.empty());
     EXPECT_TRUE(reader.Values.empty());
     EXPECT_EQ(image.size(), 2u);
 }
