@@ -38,33 +38,35 @@ uint64_t OrderOfLetter(char letter)
     return FirstLetterOrder + static_cast<unsigned char>(letter);
 }
 
-std::string KeyOfOrder(uint64_t order)
-{
-    if (order >= FirstLetterOrder) return std::string(1, static_cast<char>(order - FirstLetterOrder));
-    const auto digits = static_cast<int>(order & 15);
-    const uint64_t reg = (order >> 4) / Pow10[static_cast<size_t>(MaxDigits - digits)];
-    char text[MaxDigits];
-    const auto end = std::to_chars(text, text + MaxDigits, reg).ptr;
-    return std::string(text, end);
-}
-
 }  // namespace
 
 void TCompiledValues::AddRegister(int32_t reg, const std::string& value)
 {
-    Add(OrderOfRegister(static_cast<uint32_t>(reg)), value);
+    char text[MaxDigits];
+    const char* const end = std::to_chars(text, text + MaxDigits, reg).ptr;
+    Add(OrderOfRegister(static_cast<uint32_t>(reg)), std::string_view(text, static_cast<size_t>(end - text)), value);
 }
 
 void TCompiledValues::AddNamed(char letter, const std::string& value)
 {
-    Add(OrderOfLetter(letter), value);
+    Add(OrderOfLetter(letter), std::string_view(&letter, 1), value);
 }
 
-void TCompiledValues::Add(uint64_t order, const std::string& value)
+void TCompiledValues::Add(uint64_t order, std::string_view key, const std::string& value)
 {
     const size_t length = std::min(value.size(), MaxValue);
-    Entries.push_back(Entry{order, static_cast<uint64_t>(Bytes.size()) << 8 | length});
+    Entries.push_back(Entry{order, Bytes.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(length)});
+    Bytes.append(key);
     Bytes.append(value, 0, length);
+}
+
+// A compiled-code file gives about one value per eight characters, and a value's key and text
+// take about one and a half times the characters the value took in the file. Room that is never
+// written costs no memory of the machine.
+void TCompiledValues::Reserve(size_t bytes)
+{
+    Entries.reserve(bytes / 8);
+    Bytes.reserve(bytes + bytes / 2);
 }
 
 void TCompiledValues::clear() noexcept
@@ -73,46 +75,68 @@ void TCompiledValues::clear() noexcept
     std::string().swap(Bytes);
 }
 
-// Least significant digit first, each pass stable: entries with equal keys keep the order they
-// were added in.
-void TCompiledValues::SortByOrder()
+// Where each ascending run of the entries starts, then where the last one ends. Registers mostly
+// come in ascending numbers, and those of one digit count then ascend in the image's order too,
+// so a file usually holds a handful of runs.
+std::vector<size_t> TCompiledValues::Runs() const
 {
-    constexpr int DigitBits = 13;
-    constexpr int Passes = 3;
-    constexpr size_t Buckets = size_t{1} << DigitBits;
-    static_assert((FirstLetterOrder + 256) >> (DigitBits * Passes) == 0, "the passes cover every order");
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < Entries.size(); ++i)
+        if (Entries[i].Order < Entries[i - 1].Order) runs.push_back(i);
+    runs.push_back(Entries.size());
+    return runs;
+}
 
-    std::vector<std::array<size_t, Buckets>> counts(Passes);  // zeroed
-    for (const Entry& e : Entries)
-        for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(e.Order >> (pass * DigitBits)) & (Buckets - 1)];
-
-    std::vector<Entry> sorted(Entries.size());
-    for (int pass = 0; pass < Passes; ++pass) {
-        auto& count = counts[pass];
-        // A pass whose digit is the same everywhere would move nothing.
-        if (std::find(count.begin(), count.end(), Entries.size()) != count.end()) continue;
-        size_t start = 0;
-        for (size_t& c : count) start += std::exchange(c, start);
-        for (const Entry& e : Entries) sorted[count[(e.Order >> (pass * DigitBits)) & (Buckets - 1)]++] = e;
-        Entries.swap(sorted);
+// Merges neighbouring runs two by two until at most MaxRuns remain. Entries with equal keys keep
+// the order they were added in.
+void TCompiledValues::MergeRuns(std::vector<size_t>& runs)
+{
+    if (runs.size() - 1 <= MaxRuns) return;
+    const auto before = [](const Entry& a, const Entry& b) { return a.Order < b.Order; };
+    std::vector<Entry> merged(Entries.size());
+    while (runs.size() - 1 > MaxRuns) {
+        std::vector<size_t> next{0};
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const auto first = Entries.begin();
+            const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+            std::merge(first + runs[r], first + runs[r + 1], first + runs[r + 1], first + end, merged.begin() + runs[r],
+                       before);
+            next.push_back(end);
+        }
+        Entries.swap(merged);
+        runs.swap(next);
     }
 }
 
+// The image comes from one pass over the few runs at once, each time taking the least head.
 TCompiledImage TCompiledValues::TakeImage()
 {
-    SortByOrder();
-    // Of a run of equal keys the last value, the one read last, stays.
-    const auto superseded = [this](size_t i) { return i + 1 < Entries.size() && Entries[i + 1].Order == Entries[i].Order; };
-    size_t kept = 0;
-    for (size_t i = 0; i < Entries.size(); ++i) kept += superseded(i) ? 0 : 1;
-    std::vector<TCompiledImage::value_type> image;
-    image.reserve(kept);
-    for (size_t i = 0; i < Entries.size(); ++i) {
-        if (superseded(i)) continue;
-        image.emplace_back(KeyOfOrder(Entries[i].Order), Bytes.substr(Entries[i].Place >> 8, Entries[i].Place & 255));
+    std::vector<size_t> runs = Runs();
+    MergeRuns(runs);
+    std::vector<size_t> heads(runs.begin(), runs.end() - 1);
+    TCompiledImage image;
+    image.Entries.reserve(Entries.size());
+    size_t lastTaken = 0;
+    for (;;) {
+        // Of equal keys the earlier run, the earlier read, is taken first.
+        size_t least = heads.size();
+        for (size_t r = 0; r < heads.size(); ++r) {
+            if (heads[r] == runs[r + 1]) continue;
+            if (least == heads.size() || Entries[heads[r]].Order < Entries[heads[least]].Order) least = r;
+        }
+        if (least == heads.size()) break;
+        const size_t taken = heads[least]++;
+        const Entry& e = Entries[taken];
+        const TCompiledImage::Entry entry{e.Offset, e.KeyLength, e.ValueLength};
+        // A later value for a key replaces the earlier one; its text stays unused in the block.
+        const bool again = !image.Entries.empty() && Entries[lastTaken].Order == e.Order;
+        if (again) image.Entries.back() = entry;
+        else image.Entries.push_back(entry);
+        lastTaken = taken;
     }
+    image.Bytes = std::move(Bytes);
     clear();
-    return TCompiledImage::FromOrdered(std::move(image));
+    return image;
 }
 
 }  // namespace ulmar

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parsers/CompiledImage.h"
@@ -17,6 +18,9 @@ public:
     // (keyed by its letter). A value longer than MaxValue characters is cut there.
     void AddRegister(int32_t reg, const std::string& value);
     void AddNamed(char letter, const std::string& value);
+
+    // Room for what a text of `bytes` characters usually gives.
+    void Reserve(size_t bytes);
 
     bool empty() const noexcept { return Entries.empty(); }
     // Lets go of everything collected, memory included.
@@ -31,13 +35,20 @@ public:
 private:
     struct Entry {
         uint64_t Order;  // the key's place in the image's order (OrderOfRegister, OrderOfLetter)
-        uint64_t Place;  // where the value stands in Bytes: offset times 256 plus length
+        uint64_t Offset;  // where the key's text starts in Bytes; the value's follows it
+        uint32_t KeyLength;
+        uint32_t ValueLength;
     };
 
-    void Add(uint64_t order, const std::string& value);
-    void SortByOrder();
+    void Add(uint64_t order, std::string_view key, const std::string& value);
+    std::vector<size_t> Runs() const;
+    void MergeRuns(std::vector<size_t>& runs);
 
-    std::string Bytes;  // every value's text, one after the other
+    // A few runs are merged in one pass as the image is made; more are merged two by two first.
+    static constexpr size_t MaxRuns = 16;
+
+    // Every key's and value's text, one after the other: it becomes the image's own.
+    std::string Bytes;
     std::vector<Entry> Entries;
 };
 

@@ -27,17 +27,6 @@ void TKelParse::StartText(const char* text, size_t length)
     Length = static_cast<int32_t>(Source.size());
 }
 
-void TKelParse::NextChar()
-{
-    ++Position;
-    Current = Position <= Length ? Source[static_cast<size_t>(Position) - 1] : '\0';
-}
-
-void TKelParse::SkipWhite()
-{
-    while (IsWhite(Current)) NextChar();
-}
-
 // The token loops take the current character, then run over the text to the first stopping
 // character and append that stretch at once; Position and Current end exactly where stepping
 // with NextChar one character at a time would leave them.
@@ -60,7 +49,7 @@ void TKelParse::CollectToken(Stops stops)
     }
 }
 
-std::string TKelParse::GetToken(const std::string& delimiters)
+const std::string& TKelParse::GetToken(const std::string& delimiters)
 {
     SkipWhite();
     // The first character is always taken, even a delimiter or the NUL past the end.
@@ -68,13 +57,13 @@ std::string TKelParse::GetToken(const std::string& delimiters)
     return Token;
 }
 
-std::string TKelParse::GetUntil(const std::string& delimiters)
+const std::string& TKelParse::GetUntil(const std::string& delimiters)
 {
     CollectToken([&delimiters](char c) { return c == '\0' || IsDelimiter(c, delimiters); });
     return Token;
 }
 
-std::string TKelParse::GetNumber()
+const std::string& TKelParse::GetNumber()
 {
     SkipWhite();
     CollectToken([](char c) { return !IsDigit(c); });

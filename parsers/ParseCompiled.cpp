@@ -37,8 +37,13 @@ std::string UpperCaseAscii(std::string text)
 // also take "0x10" and wrap "0xFFFFFFFB" to -5.
 int32_t RegisterOfLabel(const std::string& label)
 {
-    if (!std::all_of(label.begin(), label.end(), TKelParse::IsDigit)) throw Exception(ParseFailure);
-    return StrToInt(label);
+    int64_t reg = 0;
+    for (const char c : label) {
+        if (!TKelParse::IsDigit(c)) throw Exception(ParseFailure);
+        reg = reg * 10 + (c - '0');
+        if (reg > std::numeric_limits<int32_t>::max()) throw Exception(ParseFailure);
+    }
+    return static_cast<int32_t>(reg);
 }
 
 }  // namespace
@@ -49,6 +54,7 @@ TKelParseCompiled::TKelParseCompiled(const std::string& fileName, TCompiledImage
 {
     Read(target, [this, &fileName] {
         Text = LoadFileBytes(fileName);
+        Values.Reserve(Text.size());
         ForEachTextLine(Text, NulByte::EndsText, [this](const char* line, size_t length) { ParseLine(line, length); });
     });
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationLimit.h"
+#include "HeldMemory.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/runtime/SysUtils.h"
 

@@ -1,7 +1,8 @@
-#include "AllocationLimit.h"
+#include "HeldMemory.h"
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +12,7 @@ namespace {
 bool Limited = false;
 bool RefusedOne = false;
 size_t Held = 0;     // bytes held through operator new
+size_t Peak = 0;
 size_t Ceiling = 0;  // while limited, no allocation takes Held beyond this
 
 void* Allocate(size_t size)
@@ -23,6 +25,7 @@ void* Allocate(size_t size)
     void* block = std::malloc(size);
     if (block == nullptr) throw std::bad_alloc();
     Held += malloc_usable_size(block);
+    Peak = std::max(Peak, Held);
     return block;
 }
 
@@ -56,6 +59,21 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { Free(block);
 void operator delete[](void* block, const std::nothrow_t&) noexcept { Free(block); }
 
 namespace test {
+
+size_t HeldBytes()
+{
+    return Held;
+}
+
+size_t PeakHeldBytes()
+{
+    return Peak;
+}
+
+void ResetPeak()
+{
+    Peak = Held;
+}
 
 AllocationLimit::AllocationLimit(size_t bytes)
 {
