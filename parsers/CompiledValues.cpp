@@ -55,7 +55,7 @@ void TCompiledValues::AddNamed(char letter, const std::string& value)
 void TCompiledValues::Add(uint64_t order, std::string_view key, const std::string& value)
 {
     const size_t length = std::min(value.size(), MaxValue);
-    Entries.push_back(Entry{order, Bytes.size(), static_cast<uint32_t>(key.size()), static_cast<uint32_t>(length)});
+    Entries.push_back(Entry{order, static_cast<uint64_t>(Bytes.size()) << 12 | key.size() << 8 | length});
     Bytes.append(key);
     Bytes.append(value, 0, length);
 }
@@ -74,6 +74,8 @@ void TCompiledValues::clear() noexcept
     std::vector<Entry>().swap(Entries);
     std::string().swap(Bytes);
 }
+
+static_assert(TCompiledValues::MaxValue <= 255, "a value's length takes eight bits");
 
 // Where each ascending run of the entries starts, then where the last one ends. Registers mostly
 // come in ascending numbers, and those of one digit count then ascend in the image's order too,
@@ -127,7 +129,8 @@ TCompiledImage TCompiledValues::TakeImage()
         if (least == heads.size()) break;
         const size_t taken = heads[least]++;
         const Entry& e = Entries[taken];
-        const TCompiledImage::Entry entry{e.Offset, e.KeyLength, e.ValueLength};
+        const TCompiledImage::Entry entry{e.Place >> 12, static_cast<uint32_t>(e.Place >> 8 & 15),
+                                          static_cast<uint32_t>(e.Place & 255)};
         // A later value for a key replaces the earlier one; its text stays unused in the block.
         const bool again = !image.Entries.empty() && Entries[lastTaken].Order == e.Order;
         if (again) image.Entries.back() = entry;

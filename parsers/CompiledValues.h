@@ -35,9 +35,9 @@ public:
 private:
     struct Entry {
         uint64_t Order;  // the key's place in the image's order (OrderOfRegister, OrderOfLetter)
-        uint64_t Offset;  // where the key's text starts in Bytes; the value's follows it
-        uint32_t KeyLength;
-        uint32_t ValueLength;
+        // Where the key's text starts in Bytes (the value's follows it) times 4096, plus the key's
+        // length (at most ten) times 256, plus the value's length (at most MaxValue).
+        uint64_t Place;
     };
 
     void Add(uint64_t order, std::string_view key, const std::string& value);

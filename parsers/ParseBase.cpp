@@ -33,12 +33,17 @@ void TKelParse::StartText(const char* text, size_t length)
 template <typename Stops>
 void TKelParse::CollectToken(Stops stops)
 {
-    Token.assign(1, Current);
     size_t index = Position < 0 ? 0 : static_cast<size_t>(Position);  // 0-based index of the next character
     const size_t length = Length < 0 ? 0 : static_cast<size_t>(Length);
     const size_t start = std::min(index, length);
     while (index < length && !stops(Source[index])) ++index;
-    if (index > start) Token.append(Source, start, index - start);
+    // The current character mostly stands in the text right before the stretch: one copy then.
+    if (Position >= 1 && Position <= Length && Source[start - 1] == Current) {
+        Token.assign(Source, start - 1, index - start + 1);
+    } else {
+        Token.assign(1, Current);
+        if (index > start) Token.append(Source, start, index - start);
+    }
     if (index < length) {
         Position = static_cast<int32_t>(index) + 1;
         Current = Source[index];
