@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,59 @@ TEST_F(CompiledFile, WalksKeysInByteOrder)
     std::vector<std::string> keys;
     for (const auto& entry : image) keys.push_back(entry.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"100", "20", "3", "A"}));
+}
+
+// Registers of every digit count, from 0 to the top of the range, in an order that gives many
+// runs, with letters among them and keys given again and again: the image holds each key once,
+// with the value of the line read last, in the order of the key texts.
+TEST_F(CompiledFile, ManyLinesInAnyOrderGiveTheLastValueOfEachKeyInByteOrder)
+{
+    const std::vector<int64_t> starts = {0, 1, 7, 9, 10, 99, 100, 999, 1000, 4095, 65535, 99999, 100000, 999999,
+        1000000, 9999999, 10000000, 99999999, 100000000, 999999999, 1000000000, 2147483640};
+    std::map<std::string, std::string, CompiledKeyLess> expected;
+    std::string file;
+    uint32_t random = 12345;
+    for (int line = 0; line < 400; ++line) {
+        random = random * 1103515245u + 12345u;
+        if (line % 9 == 4) {
+            const char letter = static_cast<char>((random >> 8) % 2 ? 'A' + (random >> 12) % 26 : 'a' + (random >> 12) % 26);
+            const std::string value = "n" + std::to_string(line);
+            file += std::string(1, letter) + ": \"" + value + "\"\n";
+            expected[std::string(1, letter)] = value;
+            continue;
+        }
+        const int64_t first = starts[(random >> 8) % starts.size()] + (random >> 20) % 5;
+        const int count = 1 + static_cast<int>((random >> 16) % 4);
+        file += std::to_string(first) + ":";
+        for (int v = 0; v < count && first + v <= 2147483647; ++v) {
+            const std::string value = std::to_string(line) + "." + std::to_string(v);
+            file += " " + value;
+            expected[std::to_string(first + v)] = value;
+        }
+        file += "\n";
+    }
+    EXPECT_EQ(Entries(Read(file)), Image(expected.begin(), expected.end()));
+}
+
+TEST(CompiledImageEntries, GivenInAnyOrderAreHeldInKeyOrderWithTheLastValueOfAKey)
+{
+    TCompiledImage image = {{"20", "a"}, {"\xE9", "hi"}, {"100", "b"}, {"20", "c"}, {"", "empty"}, {"Key", "k"}};
+    EXPECT_EQ(Entries(image), (Image{{"", "empty"}, {"100", "b"}, {"20", "c"}, {"Key", "k"}, {"\xE9", "hi"}}));
+    EXPECT_EQ(image.size(), 5u);
+    EXPECT_EQ(image.at("20"), "c");
+    EXPECT_EQ(image.find("20")->second, "c");
+    EXPECT_EQ(image.count("Key"), 1u);
+    EXPECT_EQ(image.find("2"), image.end());
+    EXPECT_EQ(image.find("200"), image.end());
+    EXPECT_EQ(image.count("K"), 0u);
+    EXPECT_THROW(image.at("3"), std::out_of_range);
+    EXPECT_NE(image, (TCompiledImage{{"20", "c"}}));
+    TCompiledImage other;
+    other.swap(image);
+    EXPECT_TRUE(image.empty());
+    EXPECT_EQ(other.at("100"), "b");
+    other.clear();
+    EXPECT_EQ(other, TCompiledImage());
 }
 
 TEST(CompiledKeyOrder, ComparesUnsignedBytesPrefixFirst)
