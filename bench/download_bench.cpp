@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchSettings.h"
 #include "meterlink/MeterPort.h"
@@ -66,8 +67,9 @@ double WorkbenchSeconds(quint16 port, int registers)
     main.ApdComPort1->SetWsPort(std::to_string(port));
     main.OnPortClick();
     if (!main.PortOpen()) return -1;
-    CompiledImage.clear();
-    for (int i = 0; i < registers; ++i) CompiledImage[std::to_string(FirstRegister + i)] = Value(i);
+    std::vector<TCompiledImage::value_type> entries;
+    for (int i = 0; i < registers; ++i) entries.emplace_back(std::to_string(FirstRegister + i), Value(i));
+    CompiledImage = TCompiledImage(std::move(entries));
     main.Compiled = true;
     QElapsedTimer clock;
     clock.start();

@@ -1,18 +1,18 @@
 #include "parsers/MapClasses.h"
 
+#include <utility>
+
 namespace ulmar {
 
-TKelNodeData::TKelNodeData(const std::string& Register, const std::string& Format,
-                           const std::string& Attribute, const std::string& Label,
-                           const std::string& SubAttribute, int32_t Tag,
-                           const std::string& Description, int32_t GroupCount)
-    : Register(Register),
-      Format(Format),
-      Attribute(Attribute),
-      SubAttribute(SubAttribute),
+TKelNodeData::TKelNodeData(std::string Register, std::string Format, std::string Attribute, std::string Label,
+                           std::string SubAttribute, int32_t Tag, std::string Description, int32_t GroupCount)
+    : Register(std::move(Register)),
+      Format(std::move(Format)),
+      Attribute(std::move(Attribute)),
+      SubAttribute(std::move(SubAttribute)),
       Tag(Tag),
-      Label(Label),
-      Description(Description),
+      Label(std::move(Label)),
+      Description(std::move(Description)),
       RefCount(GroupCount + 1)
 {
 }

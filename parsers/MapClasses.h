@@ -12,9 +12,8 @@ class TKelNodeData {
 public:
     // Note the argument order: it differs from the field order. The record is born with one share
     // per group path plus one for its node in the alphabetic listing.
-    TKelNodeData(const std::string& Register, const std::string& Format, const std::string& Attribute,
-                 const std::string& Label, const std::string& SubAttribute, int32_t Tag,
-                 const std::string& Description, int32_t GroupCount);
+    TKelNodeData(std::string Register, std::string Format, std::string Attribute, std::string Label,
+                 std::string SubAttribute, int32_t Tag, std::string Description, int32_t GroupCount);
 
     // Shares are counted, so a copy would count the wrong holders.
     TKelNodeData(const TKelNodeData&) = delete;

@@ -20,15 +20,11 @@ void TKelParse::StartText(std::string&& text)
     Length = static_cast<int32_t>(Source.size());
 }
 
-void TKelParse::NextChar()
+void TKelParse::StartText(const char* text, size_t length)
 {
-    ++Position;
-    Current = Position <= Length ? Source[static_cast<size_t>(Position) - 1] : '\0';
-}
-
-void TKelParse::SkipWhite()
-{
-    while (IsWhite(Current)) NextChar();
+    Source.assign(text, length);
+    Position = 0;
+    Length = static_cast<int32_t>(Source.size());
 }
 
 // The token loops take the current character, then run over the text to the first stopping
@@ -37,12 +33,17 @@ void TKelParse::SkipWhite()
 template <typename Stops>
 void TKelParse::CollectToken(Stops stops)
 {
-    Token.assign(1, Current);
     size_t index = Position < 0 ? 0 : static_cast<size_t>(Position);  // 0-based index of the next character
     const size_t length = Length < 0 ? 0 : static_cast<size_t>(Length);
     const size_t start = std::min(index, length);
     while (index < length && !stops(Source[index])) ++index;
-    if (index > start) Token.append(Source, start, index - start);
+    // The current character mostly stands in the text right before the stretch: one copy then.
+    if (Position >= 1 && Position <= Length && Source[start - 1] == Current) {
+        Token.assign(Source, start - 1, index - start + 1);
+    } else {
+        Token.assign(1, Current);
+        if (index > start) Token.append(Source, start, index - start);
+    }
     if (index < length) {
         Position = static_cast<int32_t>(index) + 1;
         Current = Source[index];
@@ -53,7 +54,7 @@ void TKelParse::CollectToken(Stops stops)
     }
 }
 
-std::string TKelParse::GetToken(const std::string& delimiters)
+const std::string& TKelParse::GetToken(const std::string& delimiters)
 {
     SkipWhite();
     // The first character is always taken, even a delimiter or the NUL past the end.
@@ -61,13 +62,13 @@ std::string TKelParse::GetToken(const std::string& delimiters)
     return Token;
 }
 
-std::string TKelParse::GetUntil(const std::string& delimiters)
+const std::string& TKelParse::GetUntil(const std::string& delimiters)
 {
     CollectToken([&delimiters](char c) { return c == '\0' || IsDelimiter(c, delimiters); });
     return Token;
 }
 
-std::string TKelParse::GetNumber()
+const std::string& TKelParse::GetNumber()
 {
     SkipWhite();
     CollectToken([](char c) { return !IsDigit(c); });

@@ -15,12 +15,22 @@ public:
     // Puts a new text under the scanner. `Current` keeps its value until the first NextChar.
     void StartText(const std::string& text);
     void StartText(std::string&& text);
+    void StartText(const char* text, size_t length);
 
-    void NextChar();
-    void SkipWhite();
-    std::string GetToken(const std::string& delimiters);
-    std::string GetUntil(const std::string& delimiters);
-    std::string GetNumber();
+    // Steps to the next character; past the end `Current` is NUL and `Position` keeps growing.
+    void NextChar()
+    {
+        ++Position;
+        Current = Position <= Length ? Source[static_cast<size_t>(Position) - 1] : '\0';
+    }
+    void SkipWhite()
+    {
+        while (IsWhite(Current)) NextChar();
+    }
+    // The token collected, which stays in `Token` until the next one is collected.
+    const std::string& GetToken(const std::string& delimiters);
+    const std::string& GetUntil(const std::string& delimiters);
+    const std::string& GetNumber();
     void TranslateEscape();
     std::string GetEscapedLine();
 

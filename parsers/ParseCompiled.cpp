@@ -1,9 +1,7 @@
 #include "parsers/ParseCompiled.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
-#include <iterator>
 #include <limits>
 
 #include "parsers/TextLines.h"
@@ -17,6 +15,14 @@ namespace {
 
 const char* const ParseFailure = "TKelParseCompiled: Error parsing compiled code.";
 
+// The scanner's delimiter sets, made once rather than for every value.
+const std::string Colon = ":";
+const std::string Comma = ",";
+const std::string Quote = "\"";
+const std::string NoDelimiters;
+// A named record without a quoted text.
+const std::string NoText = "0";
+
 // Only "CODEGEN" is compared this way, and no byte outside ASCII upper-cases to an ASCII letter
 // in the code page, so an ASCII conversion decides the same as the locale's.
 std::string UpperCaseAscii(std::string text)
@@ -27,33 +33,37 @@ std::string UpperCaseAscii(std::string text)
     return text;
 }
 
+// A value list's label is a decimal register number as a whole: the platform's conversion would
+// also take "0x10" and wrap "0xFFFFFFFB" to -5.
+int32_t RegisterOfLabel(const std::string& label)
+{
+    int64_t reg = 0;
+    for (const char c : label) {
+        if (!TKelParse::IsDigit(c)) throw Exception(ParseFailure);
+        reg = reg * 10 + (c - '0');
+        if (reg > std::numeric_limits<int32_t>::max()) throw Exception(ParseFailure);
+    }
+    return static_cast<int32_t>(reg);
+}
+
 }  // namespace
 
-bool CompiledKeyLess::operator()(const std::string& a, const std::string& b) const noexcept
-{
-    // memcmp compares as unsigned char, so bytes 0x80 and above sort after ASCII.
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return c != 0 ? c < 0 : a.size() < b.size();
-}
+static_assert(TKelParseCompiled::MaxValueText <= TCompiledValues::MaxValue, "a value is never cut twice");
 
 TKelParseCompiled::TKelParseCompiled(const std::string& fileName, TCompiledImage& target)
 {
-    try {
-        Lines = LoadTextLines(fileName);
-    } catch (const std::exception&) {
-        throw Exception(ParseFailure);
-    }
-    ReadAll(target);
+    Read(target, [this, &fileName] {
+        Text = LoadFileBytes(fileName);
+        Values.Reserve(Text.size());
+        ForEachTextLine(Text, NulByte::EndsText, [this](const char* line, size_t length) { ParseLine(line, length); });
+    });
 }
 
 TKelParseCompiled::TKelParseCompiled(const std::vector<std::string>& lines, TCompiledImage& target)
 {
-    try {
-        Lines = lines;
-    } catch (const std::exception&) {
-        throw Exception(ParseFailure);
-    }
-    ReadAll(target);
+    Read(target, [this, &lines] {
+        for (const std::string& line : lines) ParseLine(line.data(), line.size());
+    });
 }
 
 TKelParseCompiled::~TKelParseCompiled()
@@ -61,38 +71,54 @@ TKelParseCompiled::~TKelParseCompiled()
     Values.clear();
 }
 
-void TKelParseCompiled::ReadAll(TCompiledImage& target)
+// Reads every line, then puts the values in key order at once; only a whole file that was read
+// to its end replaces the target.
+template <typename ReadLines>
+void TKelParseCompiled::Read(TCompiledImage& target, ReadLines readLines)
 {
+    TCompiledImage image;
+    bool read = false;
     try {
-        // Each line is handed to the scanner as it is: the lines are not needed afterwards.
-        for (std::string& line : Lines) ParseLine(std::move(line));
+        readLines();
+        // The text is not needed any more: its room goes to the image.
+        std::string().swap(Text);
+        image = Values.TakeImage();
+        read = true;
     } catch (const std::exception&) {
-        // The whole file is rejected: the target keeps what it held.
-        throw Exception(ParseFailure);
     }
-    target.swap(Values);
-    Values.clear();
-    Lines.clear();
+    if (!read) Reject();
+    target.swap(image);
 }
 
-void TKelParseCompiled::ParseLine(std::string&& line)
+// Lets go of everything read so far, then raises the reader's message: when memory ran out, the
+// message can only be built once the partial work is freed.
+void TKelParseCompiled::Reject()
 {
-    StartText(std::move(line));
+    Values.clear();
+    std::string().swap(Text);
+    std::string().swap(Source);
+    std::string().swap(Token);
+    throw Exception(ParseFailure);
+}
+
+void TKelParseCompiled::ParseLine(const char* line, size_t length)
+{
+    StartText(line, length);
     NextChar();
     SkipWhite();
-    const std::string label = GetToken(":");
+    const std::string label = GetToken(Colon);
     // Steps over what ended the label: normally the colon, a blank, or nothing at the end.
     NextChar();
     if (label.size() == 7 && UpperCaseAscii(label) == "CODEGEN") {
         SkipWhite();
         // Only checked, not kept.
-        StrToInt(GetToken(""));
+        StrToInt(GetToken(NoDelimiters));
         return;
     }
     if (Current == '\0') return;
     if (label == "//") return;
     if (IsDigit(label[0])) {
-        const int32_t first = StrToInt(label);
+        const int32_t first = RegisterOfLabel(label);
         StartRestOfLine();
         ParseValues(first);
         return;
@@ -127,43 +153,37 @@ void TKelParseCompiled::ParseValues(int32_t first)
         // A register beyond the 32-bit range has no number of its own: reject rather than wrap.
         if (reg > std::numeric_limits<int32_t>::max()) throw Exception(ParseFailure);
         SkipWhite();
-        std::string value = NextValue();
+        NextValue();
         NextChar();
-        Store(IntToStr(reg), std::move(value));
+        Values.AddRegister(static_cast<int32_t>(reg), Token);
         // The next value is read while text remains, a last value of one character included.
         if (Position > Length) break;
         ++reg;
     }
 }
 
-std::string TKelParseCompiled::NextValue()
+// Collects the next value into Token.
+void TKelParseCompiled::NextValue()
 {
     if (Current == '"') {
         NextChar();
-        return GetUntil("\"");
+        GetUntil(Quote);
+    } else {
+        GetToken(Comma);
     }
-    return GetToken(",");
 }
 
 void TKelParseCompiled::ParseNamed(char letter)
 {
     NextChar();
     SkipWhite();
-    std::string value = "0";
     if (Current == '"') {
         NextChar();
-        value = GetUntil("\"");
+        GetUntil(Quote);
+        Values.AddNamed(letter, Token);
+    } else {
+        Values.AddNamed(letter, NoText);
     }
-    Store(std::string(1, letter), std::move(value));
-}
-
-// A later value for a key replaces the earlier one. Registers mostly come in ascending numbers,
-// and the key of the next register then sorts right after the last one stored (in nine cases of
-// ten; "10010" comes after "1001"): handing the tree that place as a hint spares it the search.
-void TKelParseCompiled::Store(std::string key, std::string value)
-{
-    const auto hint = LastStored == Values.end() ? Values.end() : std::next(LastStored);
-    LastStored = Values.insert_or_assign(hint, std::move(key), std::move(value));
 }
 
 }  // namespace ulmar

@@ -3,21 +3,14 @@
 // values the download writes into them.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "parsers/CompiledImage.h"
+#include "parsers/CompiledValues.h"
 #include "parsers/ParseBase.h"
 
 namespace ulmar {
-
-// Byte-wise order of unsigned 8-bit characters, a prefix first: "100" < "20" < "3" < "A" < "a".
-// The download walks the image in this order.
-struct CompiledKeyLess {
-    bool operator()(const std::string& a, const std::string& b) const noexcept;
-};
-
-using TCompiledImage = std::map<std::string, std::string, CompiledKeyLess>;
 
 // The compiled macro: register number text (or one letter for a text record) -> value text.
 extern TCompiledImage CompiledImage;
@@ -32,25 +25,23 @@ public:
     TKelParseCompiled(const std::vector<std::string>& lines, TCompiledImage& target);
     ~TKelParseCompiled() override;
 
-    // The lines of the file, held only while the constructor reads them.
-    std::vector<std::string> Lines;
+    // The file's text, held only while the constructor reads it line by line.
+    std::string Text;
     // The image being built; a later line's value for a key replaces an earlier one.
-    TCompiledImage Values;
+    TCompiledValues Values;
 
     // Only this many characters after the label's stop character are read.
     static constexpr int32_t MaxValueText = 255;
 
 private:
-    void ReadAll(TCompiledImage& target);
-    void ParseLine(std::string&& line);
+    template <typename ReadLines>
+    void Read(TCompiledImage& target, ReadLines readLines);
+    [[noreturn]] void Reject();
+    void ParseLine(const char* line, size_t length);
     void StartRestOfLine();
     void ParseValues(int32_t first);
     void ParseNamed(char letter);
-    std::string NextValue();
-    void Store(std::string key, std::string value);
-
-    // Where the last value went: the next register's key usually belongs right after it.
-    TCompiledImage::iterator LastStored = Values.end();
+    void NextValue();
 };
 
 }  // namespace ulmar

@@ -7,6 +7,12 @@ namespace {
 // The rest of a group path is kept in a short text of at most this many characters.
 constexpr size_t MaxPathRest = 255;
 
+// The scanner's delimiter sets, made once rather than for every token.
+const std::string NoDelimiters;
+const std::string Underscore = "_";
+const std::string GroupStart = "[";
+const std::string GroupEnd = ".]";
+
 }  // namespace
 
 const char* const TKelParseTreeNodes::UserVariablesPath = "[User.UserVariables]";
@@ -15,20 +21,20 @@ std::string TKelParseTreeNodes::ReadRegister(const std::string& line)
 {
     StartText(line);
     NextChar();
-    return GetToken("");
+    return GetToken(NoDelimiters);
 }
 
 TKelParseTreeNodes::FormatField TKelParseTreeNodes::ReadFormatField()
 {
     FormatField field;
-    field.Format = GetToken("_");
+    field.Format = GetToken(Underscore);
     // Steps over the "_" that ended the format, or over the white space when the "_" is missing:
     // the next word then becomes the attribute and every later field shifts by one.
     NextChar();
-    field.Attribute = GetToken("_");
+    field.Attribute = GetToken(Underscore);
     if (Current == '_') {
         NextChar();
-        field.SubAttribute = GetToken("");
+        field.SubAttribute = GetToken(NoDelimiters);
     }
     return field;
 }
@@ -39,7 +45,7 @@ void TKelParseTreeNodes::ReadGroupPaths(std::vector<std::string>& groups)
     for (;;) {
         SkipWhite();
         if (Current != '[') return;
-        groups.push_back(GetToken("["));
+        groups.push_back(GetToken(GroupStart));
     }
 }
 
@@ -49,34 +55,39 @@ std::string TKelParseTreeNodes::RestOfLine() const
     return Source.substr(static_cast<size_t>(Position) - 1);
 }
 
+// The record of a line read up to its description, which is the rest of the line.
+std::unique_ptr<TKelNodeData> TKelParseTreeNodes::MakeRecord(std::string reg, FormatField field, std::string label,
+                                                              const std::vector<std::string>& groups) const
+{
+    return std::make_unique<TKelNodeData>(std::move(reg), std::move(field.Format), std::move(field.Attribute),
+                                          std::move(label), std::move(field.SubAttribute), -1, RestOfLine(),
+                                          static_cast<int32_t>(groups.size()));
+}
+
 std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseSymbol(const std::string& line,
                                                                std::vector<std::string>& groups)
 {
-    const std::string reg = ReadRegister(line);
-    const FormatField field = ReadFormatField();
+    std::string reg = ReadRegister(line);
+    FormatField field = ReadFormatField();
     SkipWhite();
-    const std::string label = GetToken("");
+    std::string label = GetToken(NoDelimiters);
     ReadGroupPaths(groups);
-    const std::string description = RestOfLine();
-    return std::make_unique<TKelNodeData>(reg, field.Format, field.Attribute, label, field.SubAttribute, -1,
-                                          description, static_cast<int32_t>(groups.size()));
+    return MakeRecord(std::move(reg), std::move(field), std::move(label), groups);
 }
 
 std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseUserSymbol(const std::string& line,
                                                                    std::vector<std::string>& groups)
 {
-    const std::string reg = ReadRegister(line);
+    std::string reg = ReadRegister(line);
     FormatField field = ReadFormatField();
     SkipWhite();
     // The compiler marks a user variable's kind by the first character of its name.
     if (Current == '%') field.Format = "V";
     else if (Current == '#') field.Format = "I";
-    const std::string label = GetToken("");
+    std::string label = GetToken(NoDelimiters);
     groups.push_back(UserVariablesPath);
     SkipWhite();
-    const std::string description = RestOfLine();
-    return std::make_unique<TKelNodeData>(reg, field.Format, field.Attribute, label, field.SubAttribute, -1,
-                                          description, static_cast<int32_t>(groups.size()));
+    return MakeRecord(std::move(reg), std::move(field), std::move(label), groups);
 }
 
 std::string TKelParseTreeNodes::NextGroup(std::string& path)
@@ -87,8 +98,10 @@ std::string TKelParseTreeNodes::NextGroup(std::string& path)
         NextChar();
     } while (Position <= Length && Current != '[' && Current != '.' && !IsWhite(Current));
     NextChar();
-    const std::string component = GetToken(".]");
-    path = Position <= Length ? Source.substr(static_cast<size_t>(Position) - 1, MaxPathRest) : std::string();
+    std::string component = GetToken(GroupEnd);
+    // In place: the path's own room is reused for its shorter rest.
+    if (Position <= Length) path.assign(Source, static_cast<size_t>(Position) - 1, MaxPathRest);
+    else path.clear();
     return component;
 }
 

@@ -42,6 +42,8 @@ private:
     FormatField ReadFormatField();
     void ReadGroupPaths(std::vector<std::string>& groups);
     std::string RestOfLine() const;
+    std::unique_ptr<TKelNodeData> MakeRecord(std::string reg, FormatField field, std::string label,
+                                             const std::vector<std::string>& groups) const;
 };
 
 }  // namespace ulmar

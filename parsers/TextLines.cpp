@@ -11,20 +11,7 @@ namespace ulmar {
 std::vector<std::string> SplitTextLines(const std::string& text, NulByte nul)
 {
     std::vector<std::string> lines;
-    const size_t end = nul == NulByte::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
-    size_t start = 0;
-    size_t i = 0;
-    while (i < end) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text, start, i - start);
-            i += (c == '\r' && i + 1 < end && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < end) lines.emplace_back(text, start, end - start);
+    ForEachTextLine(text, nul, [&lines](const char* line, size_t length) { lines.emplace_back(line, length); });
     return lines;
 }
 

@@ -2,6 +2,8 @@
 // The one text-file line reader of every reader: lines split at CR LF, at a lone CR or at a lone
 // LF; a NUL byte ends the text; every other byte passes through unchanged.
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,27 @@ enum class NulByte {
     Keep,      // an ordinary character (the source editor)
     EndsText,  // the text ends before the first NUL (the readers' line-by-line loads)
 };
+
+// Calls line(first, length) for each line of a whole text, split as SplitTextLines splits it.
+template <typename Line>
+void ForEachTextLine(const std::string& text, NulByte nul, Line&& line)
+{
+    const size_t end = nul == NulByte::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
+    const char* const data = text.data();
+    size_t start = 0;
+    size_t i = 0;
+    while (i < end) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n') {
+            line(data + start, i - start);
+            i += (c == '\r' && i + 1 < end && data[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < end) line(data + start, end - start);
+}
 
 // Splits a whole text into its lines. A line break at the very end adds no empty last line.
 std::vector<std::string> SplitTextLines(const std::string& text, NulByte nul = NulByte::EndsText);

@@ -28,12 +28,14 @@ bool IsRegisterKey(const std::string& key)
 
 void CheckImage(const TCompiledImage& image)
 {
-    const std::string* previous = nullptr;
+    std::string previous;
+    bool first = true;
     for (const auto& [key, value] : image) {
         Check(IsRegisterKey(key) || (key.size() == 1 && TKelParse::IsLetter(key[0])));
         Check(!value.empty() && value.size() <= ulmar::TKelParseCompiled::MaxValueText);
-        if (previous) Check(ulmar::CompiledKeyLess()(*previous, key));
-        previous = &key;
+        if (!first) Check(ulmar::CompiledKeyLess()(previous, key));
+        previous = key;
+        first = false;
     }
 }
 
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TCompiledImage image = sentinel;
     try {
         ulmar::TKelParseCompiled reader(lines, image);
-        Check(reader.Values.empty() && reader.Lines.empty());
+        Check(reader.Values.empty() && reader.Text.empty());
     } catch (const ulmar::Exception& e) {
         Check(e.Message == "TKelParseCompiled: Error parsing compiled code.");
         Check(image == sentinel);

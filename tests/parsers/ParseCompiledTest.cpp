@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "HeldMemory.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -142,6 +145,59 @@ TEST_F(CompiledFile, WalksKeysInByteOrder)
     EXPECT_EQ(keys, (std::vector<std::string>{"100", "20", "3", "A"}));
 }
 
+// Registers of every digit count, from 0 to the top of the range, in an order that gives many
+// runs, with letters among them and keys given again and again: the image holds each key once,
+// with the value of the line read last, in the order of the key texts.
+TEST_F(CompiledFile, ManyLinesInAnyOrderGiveTheLastValueOfEachKeyInByteOrder)
+{
+    const std::vector<int64_t> starts = {0, 1, 7, 9, 10, 99, 100, 999, 1000, 4095, 65535, 99999, 100000, 999999,
+        1000000, 9999999, 10000000, 99999999, 100000000, 999999999, 1000000000, 2147483640};
+    std::map<std::string, std::string, CompiledKeyLess> expected;
+    std::string file;
+    uint32_t random = 12345;
+    for (int line = 0; line < 400; ++line) {
+        random = random * 1103515245u + 12345u;
+        if (line % 9 == 4) {
+            const char letter = static_cast<char>((random >> 8) % 2 ? 'A' + (random >> 12) % 26 : 'a' + (random >> 12) % 26);
+            const std::string value = "n" + std::to_string(line);
+            file += std::string(1, letter) + ": \"" + value + "\"\n";
+            expected[std::string(1, letter)] = value;
+            continue;
+        }
+        const int64_t first = starts[(random >> 8) % starts.size()] + (random >> 20) % 5;
+        const int count = 1 + static_cast<int>((random >> 16) % 4);
+        file += std::to_string(first) + ":";
+        for (int v = 0; v < count && first + v <= 2147483647; ++v) {
+            const std::string value = std::to_string(line) + "." + std::to_string(v);
+            file += " " + value;
+            expected[std::to_string(first + v)] = value;
+        }
+        file += "\n";
+    }
+    EXPECT_EQ(Entries(Read(file)), Image(expected.begin(), expected.end()));
+}
+
+TEST(CompiledImageEntries, GivenInAnyOrderAreHeldInKeyOrderWithTheLastValueOfAKey)
+{
+    TCompiledImage image = {{"20", "a"}, {"\xE9", "hi"}, {"100", "b"}, {"20", "c"}, {"", "empty"}, {"Key", "k"}};
+    EXPECT_EQ(Entries(image), (Image{{"", "empty"}, {"100", "b"}, {"20", "c"}, {"Key", "k"}, {"\xE9", "hi"}}));
+    EXPECT_EQ(image.size(), 5u);
+    EXPECT_EQ(image.at("20"), "c");
+    EXPECT_EQ(image.find("20")->second, "c");
+    EXPECT_EQ(image.count("Key"), 1u);
+    EXPECT_EQ(image.find("2"), image.end());
+    EXPECT_EQ(image.find("200"), image.end());
+    EXPECT_EQ(image.count("K"), 0u);
+    EXPECT_THROW(image.at("3"), std::out_of_range);
+    EXPECT_NE(image, (TCompiledImage{{"20", "c"}}));
+    TCompiledImage other;
+    other.swap(image);
+    EXPECT_TRUE(image.empty());
+    EXPECT_EQ(other.at("100"), "b");
+    other.clear();
+    EXPECT_EQ(other, TCompiledImage());
+}
+
 TEST(CompiledKeyOrder, ComparesUnsignedBytesPrefixFirst)
 {
     const CompiledKeyLess less;
@@ -239,6 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseCompiledReject,
         RejectCase{"CodegenAlone", "codegen"},
         RejectCase{"CodegenTooLarge", "CODEGEN: 2147483648"},
         RejectCase{"LabelTooLarge", "2147483648: 1"},
+        // Labels are decimal: a hexadecimal form is text like any other.
+        RejectCase{"HexLabel", "0x10: 1"},
+        RejectCase{"HexLabelUpperX", "0X10: 1"},
+        RejectCase{"HexLabelWrappingNegative", "0xFFFFFFFB: 1"},
+        RejectCase{"DigitsThenLetters", "1e3: 1"},
         // Consecutive registers would run past the 32-bit range.
         RejectCase{"ListRunsPastRange", "2147483647: 1, 2"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -280,7 +341,7 @@ TEST_F(CompiledFile, ReaderHoldsNothingAfterwards)
 {
     TCompiledImage image;
     TKelParseCompiled reader(Write("1: 2\n3: 4"), image);
-    EXPECT_TRUE(reader.Lines.empty());
+    EXPECT_TRUE(reader.Text.empty());
     EXPECT_TRUE(reader.Values.empty());
     EXPECT_EQ(image.size(), 2u);
 }
@@ -292,4 +353,53 @@ TEST(ParseCompiledLines, ReadsLinesAlreadySplit)
     EXPECT_EQ(Entries(image), (Image{{"1", "5"}, {"B", "b"}}));
     EXPECT_THROW(TKelParseCompiled(std::vector<std::string>{"-1: 5"}, image), Exception);
     EXPECT_EQ(Entries(image), (Image{{"1", "5"}, {"B", "b"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory running out
+
+// Wherever memory runs out while the reader reads, the caller gets the reader's own message, never
+// std::bad_alloc, and the target keeps what it held: the reader lets go of its partial work
+// before it builds the message.
+TEST_F(CompiledFile, MemoryRunningOutGivesTheReadersMessage)
+{
+    std::string file = "CODEGEN: 1\r\n";
+    for (int line = 0; line < 60; ++line)
+        file += std::to_string(1000 + 4 * line) + ": 1, 22 \"a quoted text longer than a short one\" 4\r\n";
+    file += "A: \"named record\"\r\n";
+    const std::string path = Write(file);
+    const TCompiledImage before = {{"1", "old"}, {"Z", "kept"}};
+
+    int refusals = 0;
+    for (size_t limit = 64;; limit += 64 + limit / 32) {
+        SCOPED_TRACE(limit);
+        TCompiledImage image = before;
+        std::string message;
+        message.reserve(Failure.size() + 1);
+        bool accepted = false;
+        bool escaped = false;
+        bool refused = false;
+        {
+            test::AllocationLimit memory(limit);
+            try {
+                TKelParseCompiled reader(path, image);
+                accepted = true;
+            } catch (const Exception& e) {
+                message.assign(e.Message);
+            } catch (const std::bad_alloc&) {
+                escaped = true;
+            }
+            refused = memory.Refused();
+        }
+        ASSERT_FALSE(escaped);
+        if (accepted) {
+            EXPECT_EQ(image.size(), 60u * 4u + 1u);
+            break;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(message, Failure);
+        EXPECT_EQ(image, before);
+        ++refusals;
+    }
+    EXPECT_GT(refusals, 10);
 }

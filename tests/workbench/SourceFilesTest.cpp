@@ -153,6 +153,25 @@ TEST_F(SourceFilesTest, AFailedOpenReportsAndKeepsTheEditor)
     EXPECT_EQ(FromQ(window->SynEdit->text()), "Dim keep");
 }
 
+// A label is a decimal register number; a hexadecimal one rejects the file like any other text,
+// and the image keeps what it held.
+TEST_F(SourceFilesTest, OpeningACompiledCodeFileWithAHexadecimalLabelFails)
+{
+    for (const char* label : {"0x10", "0xFFFFFFFB"}) {
+        SCOPED_TRACE(label);
+        CompiledImage = {{"7", "kept"}};
+        fixture.Boxes.Clear();
+        const std::string cmp = fixture.Install.WriteFile("work/hex.cmp", std::string(label) + ": 5\r\n");
+        fixture.AnswerDialog(cmp);
+        window->Open1Click();
+        ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+        EXPECT_EQ(fixture.Boxes.Boxes()[0].Text, "Couldn't open the file you requested.");
+        EXPECT_EQ(window->StatusText(0), "Error loading: hex.cmp");
+        EXPECT_EQ(CompiledImage, (TCompiledImage{{"7", "kept"}}));
+    }
+    CompiledImage.clear();
+}
+
 TEST_F(SourceFilesTest, NewAsksToSaveAChangedSource)
 {
     Type("Dim a");
