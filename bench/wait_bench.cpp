@@ -44,8 +44,8 @@ void Measure(const char* what, const std::function<void()>& action)
 // The meter answers the command that `late` names 3 s late, every other one at once.
 void AnswerLate(MeterWorkbench& bench, const std::string& late)
 {
-    bench.Core.observer = [&bench, late](const std::string& command, const sim::Reply&) {
-        bench.Core.switches.delayMs = command == late ? 3000 : 0;
+    bench.core->observer = [&bench, late](const std::string& command, const sim::Reply&) {
+        bench.core->switches.delayMs = command == late ? 3000 : 0;
     };
 }
 
@@ -71,16 +71,16 @@ int main(int argc, char** argv)
         SetEraseDialogRunner(nullptr);
         AnswerLate(bench, "SR100*");
         Measure("F9, one read-back comes 3 s late (plus the rest)", [&] { bench.Download(); });
-        bench.Core.observer = nullptr;
-        bench.Core.switches.silentCount = -1;
-        bench.Bench.Boxes.Answer(mrNo);
+        bench.core->observer = nullptr;
+        bench.core->switches.silentCount = -1;
+        bench.fixture->Boxes.Answer(mrNo);
         Measure("F5, the meter is silent: the 5 s time-out, then No", [&] { main.MacroOnOff1->trigger(); });
     }
     {
         MeterWorkbench bench;
         bench.StartSerial();
-        bench.Core.switches.silentCount = -1;
-        bench.Bench.Boxes.Answer(mrNo);
+        bench.core->switches.silentCount = -1;
+        bench.fixture->Boxes.Answer(mrNo);
         Measure("F8 on a silent serial line: the whole hunt, then No", [&] { bench.OpenPort(); });
     }
     return 0;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 #include "meterlink/DlgTCPIPSetup.h"
 #include "platform/ArpTable.h"
 #include "platform/Icmp.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 #include "meterlink/DlgEditWatch.h"
 #include "meterlink/WatchLogic.h"
 #include "parsers/MapClasses.h"
