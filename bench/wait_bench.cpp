@@ -66,9 +66,9 @@ int main(int argc, char** argv)
         AnswerLate(bench, "SW1010,16*");
         Measure("F5, the meter answers the halt 3 s late (TCP/IP)", [&] { main.MacroOnOff1->trigger(); });
         AnswerLate(bench, "SW1999 ERASE MACRO*");
-        SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+        SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
         Measure("Erase Macro, the meter erases for 3 s", [&] { main.ToolButton14->click(); });
-        SetEraseDialogRunner(nullptr);
+        SetModalRunner<TDlgEraseWarning>(nullptr);
         AnswerLate(bench, "SR100*");
         Measure("F9, one read-back comes 3 s late (plus the rest)", [&] { bench.Download(); });
         bench.core->observer = nullptr;

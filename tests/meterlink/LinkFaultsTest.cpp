@@ -96,9 +96,9 @@ void PrintTo(const LineDownCase& c, std::ostream* out) { *out << c.name; }
 
 void EraseWith(test::MeterWorkbench& bench, int choice)
 {
-    SetEraseDialogRunner([choice](TDlgEraseWarning&) { return choice; });
+    SetModalRunner<TDlgEraseWarning>([choice](TDlgEraseWarning&) { return choice; });
     bench.window->ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 }
 
 class SerialLineDownTest : public ::testing::TestWithParam<LineDownCase> {};

@@ -190,7 +190,7 @@ TEST_P(EraseChoiceTest, EachChoiceSendsItsCommands)
     const EraseCase c = GetParam();
     OpenMeter meter(0, std::string("\"OEM\"=dword:0000000") + (c.oem ? "1" : "0") + "\r\n");
     std::vector<bool> oemShown;
-    SetEraseDialogRunner([&](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([&](TDlgEraseWarning& dialog) {
         oemShown.push_back(dialog.Button1->isVisibleTo(&dialog));
         dialog.show();
         if (std::string(c.key) == "Escape") QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -199,7 +199,7 @@ TEST_P(EraseChoiceTest, EachChoiceSendsItsCommands)
     });
 
     meter.main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
     EXPECT_EQ(oemShown, std::vector<bool>{c.oem});
     EXPECT_EQ(meter.bench.Wire(), c.wire);
@@ -222,14 +222,14 @@ TEST(MacroControlTest, TheOemOptionDecidesTheButtonsOfTheNextEraseDialog)
 {
     OpenMeter meter(0, "\"OEM\"=dword:00000000\r\n");
     std::vector<bool> oemShown;
-    SetEraseDialogRunner([&](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([&](TDlgEraseWarning& dialog) {
         oemShown.push_back(dialog.Button1->isVisibleTo(&dialog));
         return static_cast<int>(mrCancel);
     });
     meter.main.ToolButton14->click();
     meter.main.OEMEnabled->trigger();
     meter.main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
     EXPECT_EQ(oemShown, (std::vector<bool>{false, true}));
 }
 
@@ -239,9 +239,9 @@ TEST(MacroControlTest, EraseOfALockedMacroFromTheButtonUnchecksTheLockAndSaysSo)
 {
     OpenMeter meter(2);
     ASSERT_TRUE(meter.main.LockMacro->isChecked());
-    SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
     meter.main.EraseMacroSpace();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
     EXPECT_EQ(meter.bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*"}));
     EXPECT_FALSE(meter.main.LockMacro->isChecked());
     EXPECT_FALSE(meter.main.MacroLocked);
@@ -290,10 +290,10 @@ TEST(MacroControlTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
     const quint16 nobody = probe.serverPort();
     probe.close();
     main.ApdComPort1->SetWsPort(std::to_string(nobody));
-    SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
 
     main.EraseMacroSpace();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
     EXPECT_EQ(bench.fixture->Boxes.Texts(),
               Lines{"Another application has the Com Port open.\r\n\r\nPlease close the Com Port."});
@@ -318,14 +318,14 @@ TEST(ReinitialiseTest, ASilentSerialMeterIsAnsweredInItsPlaceAndThePortCloses)
     ASSERT_TRUE(main.PortOpen());
     bench.fixture->Boxes.Clear();
     bench.Mark();
-    SetEraseDialogRunner([](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning& dialog) {
         dialog.show();
         dialog.Button2->click();
         return dialog.result();
     });
 
     main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
     EXPECT_EQ(bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*", "SW1999 INIT*"}));
     EXPECT_EQ(bench.core->InitCount(), 1);
