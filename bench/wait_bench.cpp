@@ -44,8 +44,8 @@ void Measure(const char* what, const std::function<void()>& action)
 // The meter answers the command that `late` names 3 s late, every other one at once.
 void AnswerLate(MeterWorkbench& bench, const std::string& late)
 {
-    bench.Core.observer = [&bench, late](const std::string& command, const sim::Reply&) {
-        bench.Core.switches.delayMs = command == late ? 3000 : 0;
+    bench.core->observer = [&bench, late](const std::string& command, const sim::Reply&) {
+        bench.core->switches.delayMs = command == late ? 3000 : 0;
     };
 }
 
@@ -66,21 +66,21 @@ int main(int argc, char** argv)
         AnswerLate(bench, "SW1010,16*");
         Measure("F5, the meter answers the halt 3 s late (TCP/IP)", [&] { main.MacroOnOff1->trigger(); });
         AnswerLate(bench, "SW1999 ERASE MACRO*");
-        SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+        SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
         Measure("Erase Macro, the meter erases for 3 s", [&] { main.ToolButton14->click(); });
-        SetEraseDialogRunner(nullptr);
+        SetModalRunner<TDlgEraseWarning>(nullptr);
         AnswerLate(bench, "SR100*");
         Measure("F9, one read-back comes 3 s late (plus the rest)", [&] { bench.Download(); });
-        bench.Core.observer = nullptr;
-        bench.Core.switches.silentCount = -1;
-        bench.Bench.Boxes.Answer(mrNo);
+        bench.core->observer = nullptr;
+        bench.core->switches.silentCount = -1;
+        bench.fixture->Boxes.Answer(mrNo);
         Measure("F5, the meter is silent: the 5 s time-out, then No", [&] { main.MacroOnOff1->trigger(); });
     }
     {
         MeterWorkbench bench;
         bench.StartSerial();
-        bench.Core.switches.silentCount = -1;
-        bench.Bench.Boxes.Answer(mrNo);
+        bench.core->switches.silentCount = -1;
+        bench.fixture->Boxes.Answer(mrNo);
         Measure("F8 on a silent serial line: the whole hunt, then No", [&] { bench.OpenPort(); });
     }
     return 0;

@@ -6,16 +6,6 @@
 
 namespace ulmar {
 
-namespace {
-
-EditWatchRunner& Runner()
-{
-    static EditWatchRunner runner;
-    return runner;
-}
-
-}  // namespace
-
 TDlgEditWatchValue::TDlgEditWatchValue(QWidget* owner) : QDialog(owner)
 {
     setupUi(this);
@@ -39,17 +29,6 @@ void TDlgEditWatchValue::Edit1KeyDown()
     }
     Value = write.Value;
     accept();
-}
-
-int ShowEditWatchDialog(TDlgEditWatchValue& dialog)
-{
-    if (Runner()) return Runner()(dialog);
-    return dialog.exec();
-}
-
-void SetEditWatchRunner(EditWatchRunner runner)
-{
-    Runner() = std::move(runner);
 }
 
 }  // namespace ulmar

@@ -5,9 +5,9 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 
+#include "platform/ModalDialog.h"
 #include "ui_DlgEditWatch.h"
 
 namespace ulmar {
@@ -28,13 +28,5 @@ public:
 private:
     std::string Format;
 };
-
-// Shows the editor modally and gives its result (QDialog::Accepted after Enter).
-int ShowEditWatchDialog(TDlgEditWatchValue& dialog);
-
-// Replaces the modal showing (tests): the runner gets the editor, made and filled, not yet shown,
-// and returns its result. An empty function restores the real showing.
-using EditWatchRunner = std::function<int(TDlgEditWatchValue&)>;
-void SetEditWatchRunner(EditWatchRunner runner);
 
 }  // namespace ulmar

@@ -13,12 +13,6 @@ namespace {
 // Handed from the constructor to FormCreate, which runs inside it.
 bool ShowOemErase = false;
 
-EraseDialogRunner& Runner()
-{
-    static EraseDialogRunner runner;
-    return runner;
-}
-
 // Cancel's left edge: it moves left into the OEM button's place when that one is hidden.
 constexpr int kCancelLeftWithOem = 176;
 constexpr int kCancelLeftWithoutOem = 134;
@@ -36,7 +30,7 @@ TDlgEraseWarning::TDlgEraseWarning(QWidget* owner, bool showOemErase) : QDialog(
     Memo1->setAlignment(Qt::AlignHCenter);
     Memo1->moveCursor(QTextCursor::Start);
     BindModalResults();
-    CentreOnMainWindow();
+    CentreOn(*this, ulmar::Main);
     FormCreate();
 }
 
@@ -59,24 +53,6 @@ void TDlgEraseWarning::BindModalResults()
         const int result = button->property("ModalResult").toInt();
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     }
-}
-
-void TDlgEraseWarning::CentreOnMainWindow()
-{
-    if (!ulmar::Main) return;
-    const QRect frame = ulmar::Main->frameGeometry();
-    move(frame.center() - QPoint(width() / 2, height() / 2));
-}
-
-int ShowEraseDialog(TDlgEraseWarning& dialog)
-{
-    if (Runner()) return Runner()(dialog);
-    return dialog.exec();
-}
-
-void SetEraseDialogRunner(EraseDialogRunner runner)
-{
-    Runner() = std::move(runner);
 }
 
 }  // namespace ulmar

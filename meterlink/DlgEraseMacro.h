@@ -5,8 +5,7 @@
 
 #include <QDialog>
 
-#include <functional>
-
+#include "platform/ModalDialog.h"
 #include "ui_DlgEraseMacro.h"
 
 namespace ulmar {
@@ -25,15 +24,6 @@ public:
 
 private:
     void BindModalResults();
-    void CentreOnMainWindow();
 };
-
-// Shows the dialog modally and gives its modal result.
-int ShowEraseDialog(TDlgEraseWarning& dialog);
-
-// Replaces the modal showing (tests): the runner gets the dialog, created and not yet shown, and
-// returns its modal result. An empty function restores the real showing.
-using EraseDialogRunner = std::function<int(TDlgEraseWarning&)>;
-void SetEraseDialogRunner(EraseDialogRunner runner);
 
 }  // namespace ulmar

@@ -25,12 +25,6 @@ namespace {
 // The start of the network-card addresses of the meters' network modules.
 constexpr uint8_t kMeterMacPrefix[] = {0x00, 0x20, 0x4A};
 
-TcpIpDialogRunner& Runner()
-{
-    static TcpIpDialogRunner runner;
-    return runner;
-}
-
 bool IsEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -83,24 +77,12 @@ TDlgTcpIp::TDlgTcpIp(QWidget* owner) : QDialog(owner), Address(texts::NoAddress)
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     Button2->setFocus();
-    CentreOnMainWindow();
-}
-
-void TDlgTcpIp::CentreOnMainWindow()
-{
-    if (!ulmar::Main) return;
-    move(ulmar::Main->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOn(*this, ulmar::Main);
 }
 
 int TDlgTcpIp::exec()
 {
-    if (Runner()) return Runner()(*this);
-    return QDialog::exec();
-}
-
-void SetTcpIpDialogRunner(TcpIpDialogRunner runner)
-{
-    Runner() = std::move(runner);
+    return RunModal(*this);
 }
 
 // ---------------------------------------------------------------- address and port

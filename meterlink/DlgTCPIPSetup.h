@@ -9,11 +9,11 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/ArpTable.h"
+#include "platform/ModalDialog.h"
 #include "ui_DlgTCPIPSetup.h"
 
 namespace ulmar {
@@ -67,7 +67,6 @@ private:
     void ListMeters();
     void SetProgressPosition(int position);
     void SetProgressCaption(const char* caption);
-    void CentreOnMainWindow();
 
     bool AddressKeyed = false;
 };
@@ -80,10 +79,5 @@ bool IsMeterRow(const ArpRow& row);
 
 // The dotted addresses of the meter rows, in table order.
 std::vector<std::string> MeterAddresses(const std::vector<ArpRow>& table);
-
-// Replaces the modal showing (tests): the runner gets the dialog, made and not yet shown, and
-// returns its modal result. An empty function restores the real showing.
-using TcpIpDialogRunner = std::function<int(TDlgTcpIp&)>;
-void SetTcpIpDialogRunner(TcpIpDialogRunner runner);
 
 }  // namespace ulmar

@@ -95,7 +95,7 @@ void TMain::LockMacroClick()
 void TMain::EraseMacroSpace()
 {
     TDlgEraseWarning dialog(nullptr, OEMEnabled->isChecked());
-    const int choice = ShowEraseDialog(dialog);
+    const int choice = RunModal(dialog);
     if (choice == mrCancel) {
         SetStatusText(0, texts::EraseAborted);
         return;

@@ -257,7 +257,7 @@ void TMain::EditWatchWindow()
     const std::string reg = WatchCell(kRegister, row);
     TDlgEditWatchValue dialog(this);
     dialog.SetValue(WatchCell(kValue, row), WatchCell(kFormat, row));
-    const int result = ShowEditWatchDialog(dialog);
+    const int result = RunModal(dialog);
     if (result != QDialog::Accepted || !PortOpen()) return;
     CommandQueue->Add(WriteCommandFor(reg, dialog.Value));
     CommandQueue->Add(ReadCommandFor(reg));

@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/ModalDialog.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
@@ -51,10 +52,7 @@ void TMsgErasing::SetUpForm()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(TimerInterval);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    if (ulmar::Main) {
-        const QRect frame = ulmar::Main->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOn(*this, ulmar::Main);
 }
 
 void TMsgErasing::FormCreate()

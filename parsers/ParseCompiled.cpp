@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "parsers/TextLines.h"
+#include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace ulmar {
@@ -22,16 +23,6 @@ const std::string Quote = "\"";
 const std::string NoDelimiters;
 // A named record without a quoted text.
 const std::string NoText = "0";
-
-// Only "CODEGEN" is compared this way, and no byte outside ASCII upper-cases to an ASCII letter
-// in the code page, so an ASCII conversion decides the same as the locale's.
-std::string UpperCaseAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // A value list's label is a decimal register number as a whole: the platform's conversion would
 // also take "0x10" and wrap "0xFFFFFFFB" to -5.
@@ -109,6 +100,8 @@ void TKelParseCompiled::ParseLine(const char* line, size_t length)
     const std::string label = GetToken(Colon);
     // Steps over what ended the label: normally the colon, a blank, or nothing at the end.
     NextChar();
+    // No byte outside ASCII upper-cases to an ASCII letter in the code page, so an ASCII
+    // conversion decides the same as the locale's.
     if (label.size() == 7 && UpperCaseAscii(label) == "CODEGEN") {
         SkipWhite();
         // Only checked, not kept.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "platform/runtime/AsciiCase.h"
+
 namespace ulmar {
 
 namespace {
@@ -33,7 +35,7 @@ std::string DriveRoot(char drive)
 {
     namespace fs = std::filesystem;
     const std::string prefix = WinePrefix();
-    const char letter = static_cast<char>(drive | 0x20);
+    const char letter = LowerAscii(drive);
     const fs::path link = fs::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
     std::error_code error;
     fs::path target = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : fs::path();

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
+#include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/SysUtils.h"
 
 #include <QString>
@@ -81,9 +82,7 @@ bool SameKey(const std::u16string& a, const char* b)
 {
     if (a.size() != std::strlen(b)) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
-        if (x != static_cast<char16_t>(y)) return false;
+        if (a[i] > 0x7f || LowerAscii(static_cast<char>(a[i])) != LowerAscii(b[i])) return false;
     }
     return true;
 }

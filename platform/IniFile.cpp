@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/TextFile.h"
+#include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/SysUtils.h"
 
 #include <cerrno>
@@ -32,19 +33,6 @@ std::string TrimRight(const std::string& text)
 std::string Trim(const std::string& text)
 {
     return TrimLeft(TrimRight(text));
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 struct IniLine {
@@ -110,7 +98,7 @@ bool IniDocument::FindSection(const std::string& section, Range& range) const
     const std::string wanted = Trim(section);
     for (size_t i = 0; i < Lines.size(); ++i) {
         const IniLine line = Classify(Lines[i]);
-        if (line.kind != IniLine::Header || !SameName(line.name, wanted)) continue;
+        if (line.kind != IniLine::Header || !SameTextAscii(line.name, wanted)) continue;
         range.header = i;
         range.end = i + 1;
         while (range.end < Lines.size() && Classify(Lines[range.end]).kind != IniLine::Header) ++range.end;
@@ -124,7 +112,7 @@ bool IniDocument::FindKey(const Range& range, const std::string& key, size_t& li
     const std::string wanted = Trim(key);
     for (size_t i = range.header + 1; i < range.end; ++i) {
         const IniLine info = Classify(Lines[i]);
-        if (info.kind == IniLine::Key && SameName(info.name, wanted)) {
+        if (info.kind == IniLine::Key && SameTextAscii(info.name, wanted)) {
             line = i;
             return true;
         }
@@ -160,7 +148,7 @@ std::vector<std::string> IniDocument::Sections() const
         IniLine info = Classify(text);
         if (info.kind != IniLine::Header) continue;
         bool known = false;
-        for (const std::string& name : names) known = known || SameName(name, info.name);
+        for (const std::string& name : names) known = known || SameTextAscii(name, info.name);
         if (!known) names.push_back(std::move(info.name));
     }
     return names;
@@ -231,7 +219,7 @@ bool TIniFile::SectionExists(const std::string& section) const
 bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const
 {
     for (const std::string& key : ReadSection(section))
-        if (SameName(key, Trim(ident))) return true;
+        if (SameTextAscii(key, Trim(ident))) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/runtime/AsciiCase.h"
 
 #include <cctype>
 #include <cerrno>
@@ -25,20 +26,7 @@ namespace registry_detail {
 // Names compare by their ASCII upper case, byte by byte, which is also the order the Windows
 // registry enumerates sub-keys in.
 struct NoCaseLess {
-    static unsigned char Upper(char c)
-    {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-    }
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        const size_t n = a.size() < b.size() ? a.size() : b.size();
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char x = Upper(a[i]), y = Upper(b[i]);
-            if (x != y) return x < y;
-        }
-        return a.size() < b.size();
-    }
+    bool operator()(const std::string& a, const std::string& b) const { return CompareUpperAscii(a, b) < 0; }
 };
 
 struct RegValue {
@@ -96,17 +84,11 @@ const char kHeaderV4[] = "REGEDIT4";
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
-bool SameNoCase(const std::string& a, const std::string& b)
-{
-    const NoCaseLess less;
-    return !less(a, b) && !less(b, a);
-}
-
 // The standard spelling of a root key's name, or "" for a name that is no root.
 std::string CanonicalRootName(const std::string& name)
 {
     for (const char* root : kRootNames)
-        if (SameNoCase(name, root)) return root;
+        if (SameTextAscii(name, root)) return root;
     return "";
 }
 
@@ -331,7 +313,7 @@ private:
     bool StartsWithNoCase(const char* word) const
     {
         const size_t n = std::strlen(word);
-        return text_.size() - pos_ >= n && SameNoCase(text_.substr(pos_, n), word);
+        return text_.size() - pos_ >= n && SameTextAscii(text_.substr(pos_, n), word);
     }
 
     void ParseHeader()

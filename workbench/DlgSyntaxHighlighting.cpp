@@ -27,12 +27,6 @@ SyntaxHighlighter* TargetHighlighter = nullptr;
 // The size list's entry "10", which stands in for a size typed and entered.
 constexpr int kDefaultSizeEntry = 2;
 
-HighlightDialogRunner& Runner()
-{
-    static HighlightDialogRunner runner;
-    return runner;
-}
-
 // A colour as a widget shows it; "no colour" leaves the widget's own.
 void SetPaletteColor(QWidget* widget, QPalette::ColorRole role, TColor color)
 {
@@ -56,7 +50,7 @@ TDlgHighlight::TDlgHighlight(QWidget* owner) : QDialog(owner)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ArrangeRows();
     BindEvents();
-    CentreOnMainWindow();
+    CentreOn(*this, ulmar::Main);
     FormCreate();
 }
 
@@ -128,13 +122,6 @@ void TDlgHighlight::BindStyleButtons()
         connect(button, &QToolButton::clicked, this, [this, button] { FontBold(button); });
     for (QToolButton* button : {Italic1, Italic2, Italic5, Italic6, Italic7})
         connect(button, &QToolButton::clicked, this, [this, button] { FontItalic(button); });
-}
-
-void TDlgHighlight::CentreOnMainWindow()
-{
-    if (!ulmar::Main) return;
-    const QRect frame = ulmar::Main->frameGeometry();
-    move(frame.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TDlgHighlight::reject()
@@ -390,17 +377,6 @@ void TDlgHighlight::AcceptChanges()
     TargetHighlighter->SetStyle(TokenKind::ReservedWord, LabelStyle(Reserved));
     TargetHighlighter->SetStyle(TokenKind::Number, LabelStyle(Numbers));
     TargetHighlighter->SetStyle(TokenKind::String, LabelStyle(Strings));
-}
-
-int ShowHighlightDialog(TDlgHighlight& dialog)
-{
-    if (Runner()) return Runner()(dialog);
-    return dialog.exec();
-}
-
-void SetHighlightDialogRunner(HighlightDialogRunner runner)
-{
-    Runner() = std::move(runner);
 }
 
 int GutterFontSize(QsciScintilla* editor)

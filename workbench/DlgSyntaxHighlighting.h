@@ -5,8 +5,7 @@
 
 #include <QDialog>
 
-#include <functional>
-
+#include "platform/ModalDialog.h"
 #include "ui_DlgSyntaxHighlighting.h"
 
 class QAbstractButton;
@@ -55,7 +54,6 @@ private:
     void ShowFont(QLabel* label, const QFont& font);
     void BindEvents();
     void BindStyleButtons();
-    void CentreOnMainWindow();
     QLabel* ColorRowLabel(int tag) const;
     QLabel* StyleRowLabel(int tag) const;
     QList<QLabel*> PreviewLabels() const;
@@ -63,14 +61,6 @@ private:
     void SetFontSizeEverywhere(int size);
     void SetLabelStyle(QLabel* label, bool bold, bool italic);
 };
-
-// Shows the dialog modally and gives its modal result (mrOk or mrCancel).
-int ShowHighlightDialog(TDlgHighlight& dialog);
-
-// Replaces the modal showing (tests): the runner gets the dialog, made and not yet shown, works
-// its controls and returns its modal result. An empty function restores the real showing.
-using HighlightDialogRunner = std::function<int(TDlgHighlight&)>;
-void SetHighlightDialogRunner(HighlightDialogRunner runner);
 
 // The size of the editor's gutter (line-number) font, in points.
 int GutterFontSize(QsciScintilla* editor);

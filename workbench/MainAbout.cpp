@@ -14,7 +14,7 @@ void TMain::About()
     struct Forget {
         ~Forget() { fAbout = nullptr; }
     } forget;
-    ShowAboutBox(*box);
+    RunModal(*box);
 }
 
 }  // namespace ulmar

@@ -18,7 +18,7 @@ namespace ulmar {
 void TMain::GUISetup()
 {
     auto dialog = std::make_unique<TDlgHighlight>(nullptr);
-    if (ShowHighlightDialog(*dialog) == mrOk) WriteSyntaxFile();
+    if (RunModal(*dialog) == mrOk) WriteSyntaxFile();
     dialog.reset();
     ApplyTreeFonts();
 }

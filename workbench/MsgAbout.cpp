@@ -18,16 +18,6 @@ namespace ulmar {
 
 TfAbout* fAbout = nullptr;
 
-namespace {
-
-AboutBoxRunner& Runner()
-{
-    static AboutBoxRunner runner;
-    return runner;
-}
-
-}  // namespace
-
 TfAbout::TfAbout(QWidget* owner) : QDialog(owner)
 {
     setupUi(this);
@@ -136,17 +126,6 @@ void TfAbout::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) CloseAbout();
     else QDialog::mouseReleaseEvent(event);
-}
-
-int ShowAboutBox(TfAbout& box)
-{
-    if (Runner()) return Runner()(box);
-    return box.exec();
-}
-
-void SetAboutBoxRunner(AboutBoxRunner runner)
-{
-    Runner() = std::move(runner);
 }
 
 }  // namespace ulmar

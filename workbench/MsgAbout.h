@@ -6,10 +6,10 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 
 #include "platform/FileVersion.h"
+#include "platform/ModalDialog.h"
 #include "ui_MsgAbout.h"
 
 namespace ulmar {
@@ -43,13 +43,5 @@ private:
 
 // The about box while TMain::About shows it.
 extern TfAbout* fAbout;
-
-// Shows the box modally and gives its modal result.
-int ShowAboutBox(TfAbout& box);
-
-// Replaces the modal showing (tests): the runner gets the box, made and not yet shown, and returns
-// its modal result. An empty function restores the real showing.
-using AboutBoxRunner = std::function<int(TfAbout&)>;
-void SetAboutBoxRunner(AboutBoxRunner runner);
 
 }  // namespace ulmar

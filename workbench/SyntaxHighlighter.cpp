@@ -1,6 +1,7 @@
 #include "workbench/SyntaxHighlighter.h"
 
 #include "platform/IniFile.h"
+#include "platform/runtime/AsciiCase.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -60,11 +61,6 @@ struct CharTable {
 
 const CharTable kChars;
 
-unsigned char FoldCase(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool IsNumberChar(unsigned char c)
@@ -84,14 +80,7 @@ bool IsIdentifierChar(unsigned char c)
 
 bool KeywordSet::CaseBlindLess::operator()(std::string_view a, std::string_view b) const
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char ca = FoldCase(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = FoldCase(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.size() < b.size();
+    return CompareUpperAscii(a, b) < 0;
 }
 
 namespace {

@@ -47,13 +47,13 @@ struct Downloaded {
     explicit Downloaded(sim::MeterConfig config = sim::MeterConfig()) : bench(std::move(config)), main(bench.StartTcp())
     {
         main.SetSourceLines(kSource);
-        bench.Bench.Behave("debug.txt", kDebugInfo);
+        bench.fixture->Behave("debug.txt", kDebugInfo);
         bench.Compile("100: 1\r\n");
         bench.OpenPort();
         bench.Download();
         EXPECT_TRUE(main.MacroDownloaded);
         main.HighlightColor = static_cast<unsigned>(kHighlight);
-        bench.Bench.Boxes.Clear();
+        bench.fixture->Boxes.Clear();
         bench.Mark();
     }
 
@@ -71,7 +71,7 @@ struct Downloaded {
     }
 
     unsigned Marks(int line) const { return main.SynEdit->markersAtLine(line - 1); }
-    Lines Boxes() const { return bench.Bench.Boxes.Texts(); }
+    Lines Boxes() const { return bench.fixture->Boxes.Texts(); }
 
     MeterWorkbench bench;
     TMain& main;
@@ -106,8 +106,8 @@ TEST(BreakpointsTest, TheMacroRunsIntoTheBreakpointAndTheExecutionLineStandsTher
     // The rest is the poll: the control register and the execution address in turn.
     for (size_t i = 5; i < wire.size(); ++i)
         EXPECT_TRUE(wire[i] == "SR1010*" || wire[i] == "SR1011*") << wire[i];
-    EXPECT_EQ(d.bench.Core.Read("1021"), "104");
-    EXPECT_EQ(d.bench.Core.Control(), 0x18);
+    EXPECT_EQ(d.bench.core->Read("1021"), "104");
+    EXPECT_EQ(d.bench.core->Control(), 0x18);
     EXPECT_TRUE(d.main.MacroHalted);
     EXPECT_TRUE(d.main.BreakpointsArmed);
     EXPECT_EQ(d.main.ExecMarkLine(), 3);
@@ -137,7 +137,7 @@ TEST(BreakpointsTest, AClickOnTheExecutionLineClearsItsBreakpointAndDisarms)
 
     d.main.WaitForQueue();
     EXPECT_EQ(d.bench.Wire(), (Lines{"SW1021,0*", "SR1021*", "SW1010,16*", "SR1010*", "SR1011*"}));
-    EXPECT_EQ(d.bench.Core.Read("1021"), "0");
+    EXPECT_EQ(d.bench.core->Read("1021"), "0");
     EXPECT_FALSE(d.main.BreakpointsArmed);
     EXPECT_EQ(BreakPoints->UsedSlots, 0);
     EXPECT_EQ(d.main.ExecMarkLine(), 3);
@@ -169,7 +169,7 @@ TEST(BreakpointsTest, WithEveryRegisterInUseThePreviousWriteIsSentAgainAndTheBit
     EXPECT_EQ(d.bench.Wire(), (Lines{"SW1024,112*", "SR1024*", "SW1010,24*", "SR1010*", "SR1011*"}));
     EXPECT_EQ(d.Marks(6), 0u);
     EXPECT_TRUE(d.main.BreakpointsArmed);
-    EXPECT_EQ(d.bench.Core.Read("1024"), "112");
+    EXPECT_EQ(d.bench.core->Read("1024"), "112");
 }
 
 // A second click on a line whose mark outlived its breakpoint (a port closed and opened again
@@ -200,19 +200,19 @@ TEST(BreakpointsTest, ClicksBeforeADownloadInThisConnectionAreRefused)
         MeterWorkbench bench;
         TMain& main = bench.StartTcp();
         main.SetSourceLines(kSource);
-        bench.Bench.Behave("debug.txt", kDebugInfo);
+        bench.fixture->Behave("debug.txt", kDebugInfo);
         bench.Compile("100: 1\r\n");
         if (c.open) bench.OpenPort();
         main.MacroDownloaded = c.downloaded;
-        bench.Bench.Boxes.Clear();
+        bench.fixture->Boxes.Clear();
         bench.Mark();
 
         main.SynMemo1GutterClick(2);
         main.WaitForQueue();
 
-        EXPECT_EQ(bench.Bench.Boxes.Texts(), Lines{kDisabled});
-        EXPECT_EQ(bench.Bench.Boxes.Boxes().at(0).Kind, TMsgDlgType::mtInformation);
-        EXPECT_EQ(bench.Bench.Boxes.Boxes().at(0).Buttons, unsigned(mbOK));
+        EXPECT_EQ(bench.fixture->Boxes.Texts(), Lines{kDisabled});
+        EXPECT_EQ(bench.fixture->Boxes.Boxes().at(0).Kind, TMsgDlgType::mtInformation);
+        EXPECT_EQ(bench.fixture->Boxes.Boxes().at(0).Buttons, unsigned(mbOK));
         EXPECT_TRUE(bench.Wire().empty());
         EXPECT_EQ(main.SynEdit->markersAtLine(1), 0u);
         EXPECT_EQ(BreakPoints->UsedSlots, 0);
@@ -235,7 +235,7 @@ TEST(BreakpointsTest, ClicksWhileTheMacroRunsKeepOnePoll)
     };
 
     for (int line = 2; line <= 5; ++line) emit d.main.SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
-    ASSERT_TRUE(WaitUntil([&] { return d.bench.Core.Read("1024") == "112"; }));
+    ASSERT_TRUE(WaitUntil([&] { return d.bench.core->Read("1024") == "112"; }));
     const size_t clicked = d.bench.Wire().size();
     ASSERT_TRUE(WaitUntil([&] { return d.bench.Wire().size() >= clicked + 40; }));
     d.main.CommandQueue->OnChange = change;
@@ -259,7 +259,7 @@ TEST(BreakpointsTest, WithoutASyntaxColourTheExecutionLineIsLightAndItsTextReada
     MeterWorkbench bench;
     TMain& main = bench.StartTcp();
     main.SetSourceLines(kSource);
-    bench.Bench.Behave("debug.txt", kDebugInfo);
+    bench.fixture->Behave("debug.txt", kDebugInfo);
     bench.Compile("100: 1\r\n");
     bench.OpenPort();
     main.MacroHalted = true;
@@ -339,7 +339,7 @@ TEST(BreakpointsTest, EachExecutionAddressReplyMovesTheMarkToItsLine)
         d.main.SetWatchCell(0, 1, "Off");
         d.main.SetWatchCell(2, 1, "1011");
         d.main.WatchCount = 2;
-        d.bench.Core.Write("1011", c.address);
+        d.bench.core->Write("1011", c.address);
 
         d.main.CommandQueue->Add("SR1011*");
         d.main.WaitForQueue();
@@ -399,7 +399,7 @@ TEST(BreakpointsTest, LoadingASourceFileLeavesNoExecutionLine)
     Downloaded d;
     d.main.MacroHalted = true;
     d.main.ExecutionAddressReply("104");
-    const std::string path = d.bench.Bench.Install.WriteFile("other.bas", "x = 1\r\ny = 2\r\nz = 3\r\n");
+    const std::string path = d.bench.fixture->Install.WriteFile("other.bas", "x = 1\r\ny = 2\r\nz = 3\r\n");
     d.main.LoadSourceFile(path);
     EXPECT_EQ(d.main.ExecMark, -1);
     EXPECT_EQ(d.main.SynEdit->markersAtLine(2), 0u);

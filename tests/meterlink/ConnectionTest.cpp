@@ -1,6 +1,6 @@
 // Opening and closing the port over TCP/IP and over a pseudo-terminal, the identification, the
 // device information, the transports and the enabling of the controls.
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -71,8 +71,8 @@ protected:
         bench.StartTcp();
         bench.Compile(image);
         bench.OpenPort();
-        ASSERT_TRUE(bench.Main->PortOpen());
-        bench.Bench.Boxes.Clear();
+        ASSERT_TRUE(bench.window->PortOpen());
+        bench.fixture->Boxes.Clear();
         bench.Mark();
     }
 };
@@ -88,7 +88,7 @@ TEST_F(DownloadTest, TheWholeRoadFromTheCompilerToARunningMacro)
     // The port register's reply queues the read of the address register behind the control read.
     EXPECT_EQ(bench.Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));
     EXPECT_TRUE(main.DownloadAll1->isEnabled());
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
 
     bench.Download();
@@ -97,18 +97,18 @@ TEST_F(DownloadTest, TheWholeRoadFromTheCompilerToARunningMacro)
     for (const std::string& command : Concat({Prologue(0), kTransfer, {"SW1010,0*", "SR1010*"}}))
         expected.push_back("S5" + command.substr(1));
     EXPECT_EQ(bench.Wire(), expected);
-    EXPECT_EQ(bench.Core.Read("100"), "1");
-    EXPECT_EQ(bench.Core.Read("101"), "2");
-    EXPECT_EQ(bench.Core.Read("20"), "7");
-    EXPECT_EQ(bench.Core.Read("A"), "HI");
-    EXPECT_EQ(bench.Core.Control(), 0);
-    EXPECT_EQ(bench.Core.EraseMacroCount(), 1);
+    EXPECT_EQ(bench.core->Read("100"), "1");
+    EXPECT_EQ(bench.core->Read("101"), "2");
+    EXPECT_EQ(bench.core->Read("20"), "7");
+    EXPECT_EQ(bench.core->Read("A"), "HI");
+    EXPECT_EQ(bench.core->Control(), 0);
+    EXPECT_EQ(bench.core->EraseMacroCount(), 1);
 
     EXPECT_EQ(main.StatusText(0), "Downloading of Macro finished.");
     EXPECT_EQ(main.StatusText(1), ConnectionText);
-    EXPECT_EQ(ConnectionText, " TCP/IP: 127.0.0.1:" + std::to_string(bench.Server.Port()));
+    EXPECT_EQ(ConnectionText, " TCP/IP: 127.0.0.1:" + std::to_string(bench.server->Port()));
     EXPECT_EQ(bench.MemoLines(), (Lines{"Data download progress:", "Downloading of Macro finished."}));
-    EXPECT_TRUE(bench.Bench.Boxes.Boxes().empty());
+    EXPECT_TRUE(bench.fixture->Boxes.Boxes().empty());
     EXPECT_TRUE(main.MacroDownloaded);
     EXPECT_FALSE(main.LinkBusy);
     EXPECT_FALSE(main.Verifying);
@@ -128,8 +128,8 @@ TEST_F(DownloadTest, OneRegisterThatNeverReadsBackRightIsTriedSevenTimesThenRepo
 {
     MeterWorkbench bench;
     Ready(bench);
-    bench.Core.switches.wrongRegister = "A";
-    bench.Core.switches.wrongCount = -1;
+    bench.core->switches.wrongRegister = "A";
+    bench.core->switches.wrongCount = -1;
 
     bench.Download();
 
@@ -141,7 +141,7 @@ TEST_F(DownloadTest, OneRegisterThatNeverReadsBackRightIsTriedSevenTimesThenRepo
     EXPECT_EQ(bench.MemoLines(), (Lines{"Data download progress:",
                                         "Warning: Data doesn't match. Register: A  Sent: HI Received: HI#",
                                         "Downloading of Macro finished."}));
-    EXPECT_EQ(bench.Main->StatusText(0), "Downloading of Macro finished.");
+    EXPECT_EQ(bench.window->StatusText(0), "Downloading of Macro finished.");
     EXPECT_EQ(VerifyRetries, 0);
 }
 
@@ -149,8 +149,8 @@ TEST_F(DownloadTest, TheSeventhReadBackIsReportedEvenWhenItWouldMatch)
 {
     MeterWorkbench bench;
     Ready(bench);
-    bench.Core.switches.wrongRegister = "A";
-    bench.Core.switches.wrongCount = 6;
+    bench.core->switches.wrongRegister = "A";
+    bench.core->switches.wrongCount = 6;
 
     bench.Download();
 
@@ -162,8 +162,8 @@ TEST_F(DownloadTest, AMismatchIsRetriedAtTheEndOfTheQueueAndAMatchEndsIt)
 {
     MeterWorkbench bench;
     Ready(bench);
-    bench.Core.switches.wrongRegister = "100";
-    bench.Core.switches.wrongCount = 1;
+    bench.core->switches.wrongRegister = "100";
+    bench.core->switches.wrongCount = 1;
 
     bench.Download();
 
@@ -176,11 +176,11 @@ TEST_F(DownloadTest, TwoFailingRegistersShareTheRetryCount)
 {
     MeterWorkbench bench;
     Ready(bench, "100: 1,2\r\n");
-    bench.Core.switches.wrongCount = -1;
+    bench.core->switches.wrongCount = -1;
     // Both registers read back wrong: the meter adds its junk to whichever register it is told.
-    bench.Core.observer = [&bench](const std::string& command, const sim::Reply&) {
-        if (command == "SW100,1*") bench.Core.switches.wrongRegister = "100";
-        if (command == "SW101,2*") bench.Core.switches.wrongRegister = "101";
+    bench.core->observer = [&bench](const std::string& command, const sim::Reply&) {
+        if (command == "SW100,1*") bench.core->switches.wrongRegister = "100";
+        if (command == "SW101,2*") bench.core->switches.wrongRegister = "101";
     };
 
     bench.Download();
@@ -217,23 +217,23 @@ TEST_P(DownloadLockTest, TheFinalControlWriteRunsTheMacroAndLocksItWhenAlwaysLoc
     const LockCase c = GetParam();
     sim::MeterConfig config;
     config.control = c.haltedValue;
-    MeterWorkbench bench(config, "\"MacroLock\"=dword:0000000" + std::string(c.alwaysLock ? "1" : "0") + "\r\n");
+    MeterWorkbench bench(config, WithKeyLines("\"MacroLock\"=dword:0000000" + std::string(c.alwaysLock ? "1" : "0") + "\r\n"));
     bench.StartTcp();
-    EXPECT_EQ(bench.Main->AlwaysLockMacro1->isChecked(), c.alwaysLock);
+    EXPECT_EQ(bench.window->AlwaysLockMacro1->isChecked(), c.alwaysLock);
     bench.Compile(kImage);
     bench.OpenPort();
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
 
     bench.Download();
 
     const Lines wire = bench.Wire();
     EXPECT_EQ(Lines(wire.end() - 2, wire.end()), (Lines{c.finalWrite, "SR1010*"}));
-    EXPECT_EQ(bench.Main->MacroLocked, c.locked);
-    EXPECT_EQ(bench.Main->LockMacro->isChecked(), c.locked);
-    EXPECT_EQ(bench.Core.Control() & 0x02, c.locked ? 0x02 : 0);
+    EXPECT_EQ(bench.window->MacroLocked, c.locked);
+    EXPECT_EQ(bench.window->LockMacro->isChecked(), c.locked);
+    EXPECT_EQ(bench.core->Control() & 0x02, c.locked ? 0x02 : 0);
     // The download's own control writes and reads never prompt about the lock.
-    EXPECT_TRUE(bench.Bench.Boxes.Boxes().empty());
+    EXPECT_TRUE(bench.fixture->Boxes.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, DownloadLockTest,
@@ -244,7 +244,7 @@ TEST_F(DownloadTest, EscapeDuringTheTransferClosesThePortWithoutFinishing)
 {
     MeterWorkbench bench;
     Ready(bench);
-    bench.Core.observer = [](const std::string& command, const sim::Reply&) {
+    bench.core->observer = [](const std::string& command, const sim::Reply&) {
         if (command == "SR101*") PressEscape();
     };
 
@@ -259,8 +259,8 @@ TEST_F(DownloadTest, ClosingTheMainWindowDuringTheTransferEndsItAsCancelled)
 {
     MeterWorkbench bench;
     Ready(bench);
-    TMain& main = *bench.Main;
-    bench.Core.observer = [&main](const std::string& command, const sim::Reply&) {
+    TMain& main = *bench.window;
+    bench.core->observer = [&main](const std::string& command, const sim::Reply&) {
         if (command == "SR101*") QTimer::singleShot(0, &main, [&main] { main.close(); });
     };
 
@@ -278,23 +278,23 @@ TEST_F(DownloadTest, EscapeWhileARetryIsPendingHandsTheCountToTheNextDownload)
 {
     MeterWorkbench bench;
     Ready(bench, "100: 1\r\n");
-    bench.Core.switches.wrongRegister = "100";
-    bench.Core.switches.wrongCount = 3;
+    bench.core->switches.wrongRegister = "100";
+    bench.core->switches.wrongCount = 3;
     // Esc when the third mismatch has sent the register out again.
     int writes = 0;
-    bench.Core.observer = [&writes](const std::string& command, const sim::Reply&) {
+    bench.core->observer = [&writes](const std::string& command, const sim::Reply&) {
         if (command == "SW100,1*" && ++writes == 4) PressEscape();
     };
 
     bench.Download();
 
-    EXPECT_FALSE(bench.Main->PortOpen());
+    EXPECT_FALSE(bench.window->PortOpen());
     EXPECT_EQ(VerifyRetries, 3);
 
     // The next download starts from that count: three more mismatches make six, and the next
     // read-back is reported although it matches.
-    bench.Core.observer = nullptr;
-    bench.Core.switches.wrongCount = 3;
+    bench.core->observer = nullptr;
+    bench.core->switches.wrongCount = 3;
     bench.OpenPort();
     bench.Mark();
     bench.Download();
@@ -326,19 +326,19 @@ TEST_P(LockedMacroTest, ALockedMacroIsOfferedForErasureFirst)
     bench.OpenPort();
     ASSERT_TRUE(main.MacroLocked);
     EXPECT_TRUE(main.LockMacro->isChecked());
-    bench.Bench.Boxes.Clear();
-    bench.Bench.Boxes.Answer(c.answer);
+    bench.fixture->Boxes.Clear();
+    bench.fixture->Boxes.Answer(c.answer);
     bench.Mark();
 
     bench.Download();
 
-    ASSERT_FALSE(bench.Bench.Boxes.Boxes().empty());
-    const MessageRecord& question = bench.Bench.Boxes.Boxes()[0];
+    ASSERT_FALSE(bench.fixture->Boxes.Boxes().empty());
+    const MessageRecord& question = bench.fixture->Boxes.Boxes()[0];
     EXPECT_EQ(question.Text, "Macro is Locked.\r\nExisting macro must be erased.");
     EXPECT_EQ(question.Kind, TMsgDlgType::mtWarning);
     EXPECT_EQ(question.Buttons, static_cast<unsigned>(mbYes | mbNo));
     // The read-back that finds the lock gone unchecks the box without a word.
-    EXPECT_EQ(bench.Bench.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(bench.fixture->Boxes.Boxes().size(), 1u);
     EXPECT_EQ(bench.Wire(), c.wire);
     EXPECT_EQ(main.MacroDownloaded, c.downloaded);
     EXPECT_EQ(main.MacroLocked, !c.downloaded);
@@ -378,22 +378,22 @@ TEST_P(EmptyImageTest, NothingCompiledStopsBeforeAnythingIsSent)
     MeterWorkbench bench;
     TMain& main = bench.StartTcp();
     bench.OpenPort();
-    bench.Core.Write("100", "42");
-    bench.Bench.Boxes.Clear();
-    bench.Bench.Boxes.Answer(c.answer);
-    if (!c.errorReport.empty()) bench.Bench.Behave("error.err", c.errorReport);
+    bench.core->Write("100", "42");
+    bench.fixture->Boxes.Clear();
+    bench.fixture->Boxes.Answer(c.answer);
+    if (!c.errorReport.empty()) bench.fixture->Behave("error.err", c.errorReport);
     bench.Mark();
 
     bench.Download();
 
     EXPECT_TRUE(bench.Wire().empty());
-    EXPECT_EQ(bench.Core.EraseMacroCount(), 0);
-    EXPECT_EQ(bench.Core.Read("100"), "42");
-    const Lines texts = bench.Bench.Boxes.Texts();
+    EXPECT_EQ(bench.core->EraseMacroCount(), 0);
+    EXPECT_EQ(bench.core->Read("100"), "42");
+    const Lines texts = bench.fixture->Boxes.Texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), kNotCompiled);
     EXPECT_EQ(texts.back(), kNoCompiledCode);
-    EXPECT_EQ(bench.Bench.Boxes.Boxes().back().Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(bench.fixture->Boxes.Boxes().back().Kind, TMsgDlgType::mtWarning);
     EXPECT_NE(main.StatusText(0), "Downloading of Macro finished.");
     EXPECT_FALSE(Contains(bench.MemoLines(), "Downloading of Macro finished."));
     EXPECT_FALSE(main.MacroDownloaded);
@@ -411,14 +411,14 @@ TEST_F(DownloadTest, NotCompiledAnsweredYesCompilesAndDownloads)
 {
     MeterWorkbench bench;
     TMain& main = bench.StartTcp();
-    bench.Bench.Behave("compile.cmp", kImage);
+    bench.fixture->Behave("compile.cmp", kImage);
     bench.OpenPort();
-    bench.Bench.Boxes.Answer(mrYes);
+    bench.fixture->Boxes.Answer(mrYes);
     bench.Mark();
 
     bench.Download();
 
-    EXPECT_EQ(bench.Bench.Boxes.Texts().front(), kNotCompiled);
+    EXPECT_EQ(bench.fixture->Boxes.Texts().front(), kNotCompiled);
     EXPECT_TRUE(main.Compiled);
     EXPECT_EQ(bench.Wire(), Concat({Prologue(0), kTransfer, {"SW1010,0*", "SR1010*"}}));
     EXPECT_EQ(main.StatusText(0), "Downloading of Macro finished.");
@@ -430,20 +430,20 @@ TEST_F(DownloadTest, AMeterFallingSilentAfterAVerifiedReadBackIsNoticed)
 {
     MeterWorkbench bench;
     Ready(bench);
-    bench.Core.observer = [&bench](const std::string& command, const sim::Reply&) {
-        if (command == "SR100*") bench.Core.switches.silentCount = 1;
+    bench.core->observer = [&bench](const std::string& command, const sim::Reply&) {
+        if (command == "SR100*") bench.core->switches.silentCount = 1;
     };
-    bench.Bench.Boxes.Answer(mrRetry);
+    bench.fixture->Boxes.Answer(mrRetry);
 
     bench.Download();
 
-    ASSERT_EQ(bench.Bench.Boxes.Texts().size(), 1u);
-    EXPECT_EQ(bench.Bench.Boxes.Texts()[0],
+    ASSERT_EQ(bench.fixture->Boxes.Texts().size(), 1u);
+    EXPECT_EQ(bench.fixture->Boxes.Texts()[0],
               "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry "
               "communications");
     EXPECT_EQ(Count(bench.Wire(), "SW101,2*"), 2);
-    EXPECT_EQ(bench.Core.Read("A"), "HI");
-    EXPECT_EQ(bench.Main->StatusText(0), "Downloading of Macro finished.");
+    EXPECT_EQ(bench.core->Read("A"), "HI");
+    EXPECT_EQ(bench.window->StatusText(0), "Downloading of Macro finished.");
 }
 
 TEST(SerialDownloadTest, StatusNamesThePortAndItsSpeedAfterADownload)
@@ -459,7 +459,7 @@ TEST(SerialDownloadTest, StatusNamesThePortAndItsSpeedAfterADownload)
 
     EXPECT_EQ(bench.Wire(), Concat({Prologue(0), kTransfer, {"SW1010,0*", "SR1010*"}}));
     EXPECT_EQ(main.StatusText(0), "Downloading of Macro finished.");
-    EXPECT_EQ(main.StatusText(1), "Com Port " + bench.Pty->SlavePath() + " open  at 9600 baud");
+    EXPECT_EQ(main.StatusText(1), "Com Port " + bench.pty->SlavePath() + " open  at 9600 baud");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The command link engine of the real main window against the simulated meter: sending and
 // progress, the node address on the wire, attribution of replies and the control register.
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 
 #include <QTableWidget>
 

@@ -1,7 +1,6 @@
 // The link when the line or the user does what the good path does not: a device that cannot be
 // opened, a serial line that goes away, a question answered No or Retry in the middle of an
 // operation. Every wait ends, and the user is told the truth.
-#include "LinkHarness.h"
 #include "MeterWorkbench.h"
 
 #include <QApplication>
@@ -78,7 +77,7 @@ TMain& Connected(test::MeterWorkbench& bench, bool serial)
     bench.Compile(kImage);
     bench.OpenPort();
     EXPECT_TRUE(main.PortOpen());
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
     return main;
 }
@@ -97,9 +96,9 @@ void PrintTo(const LineDownCase& c, std::ostream* out) { *out << c.name; }
 
 void EraseWith(test::MeterWorkbench& bench, int choice)
 {
-    SetEraseDialogRunner([choice](TDlgEraseWarning&) { return choice; });
-    bench.Main->ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>([choice](TDlgEraseWarning&) { return choice; });
+    bench.window->ToolButton14->click();
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 }
 
 class SerialLineDownTest : public ::testing::TestWithParam<LineDownCase> {};
@@ -112,19 +111,19 @@ TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
     const LineDownCase c = GetParam();
     test::MeterWorkbench bench;
     TMain& main = bench.StartSerial();
-    const std::string device = bench.Pty->SlavePath();
+    const std::string device = bench.pty->SlavePath();
     bench.Compile(kImage);
     if (c.openFirst) bench.OpenPort();
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
-    bench.Core.switches.hangUpOn = c.goesDownOn;
+    bench.core->switches.hangUpOn = c.goesDownOn;
 
     c.act(bench);
 
     const Lines wire = bench.Wire();
     ASSERT_GE(wire.size(), c.wire.size());
     EXPECT_EQ(Lines(wire.end() - c.wire.size(), wire.end()), c.wire);
-    const auto& boxes = bench.Bench.Boxes.Boxes();
+    const auto& boxes = bench.fixture->Boxes.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Kind, TMsgDlgType::mtError);
     EXPECT_EQ(boxes[0].Buttons, unsigned(mbOK));
@@ -145,11 +144,11 @@ TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
     EXPECT_EQ(std::count(memo.begin(), memo.end(), "Downloading of Macro finished."), 0);
 
     // The meter's line comes back as a new device; F8 asks for it.
-    ASSERT_TRUE(bench.Pty->Open());
+    ASSERT_TRUE(bench.pty->Open());
     int asked = 0;
     SetPortPicker([&] {
         ++asked;
-        return std::optional<std::string>(bench.Pty->SlavePath());
+        return std::optional<std::string>(bench.pty->SlavePath());
     });
     bench.OpenPort();
     SetPortPicker(nullptr);
@@ -163,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineDownCase{"WhileOpening", "SR1000*", false, [](test::MeterWorkbench& b) { b.OpenPort(); }, {"SR1000*"},
                      "Port Closed."},
-        LineDownCase{"F5", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.Main->MacroOnOff1->trigger(); },
+        LineDownCase{"F5", "SW1010,16*", true, [](test::MeterWorkbench& b) { b.window->MacroOnOff1->trigger(); },
                      {"SW1010,16*"}, "Port closed."},
         LineDownCase{"EraseMacro", "SW1999 ERASE MACRO*", true,
                      [](test::MeterWorkbench& b) { EraseWith(b, mrEraseMacro); }, {"SW1999 ERASE MACRO*"},
@@ -201,17 +200,17 @@ TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
     const SilenceCase c = GetParam();
     test::MeterWorkbench bench;
     TMain& main = Connected(bench, c.serial);
-    if (c.dropped) bench.Core.switches.hangUpOn = "SR100*";
-    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
-        if (command == "SW100,1*" && !c.dropped) bench.Core.switches.silentCount = -1;
+    if (c.dropped) bench.core->switches.hangUpOn = "SR100*";
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == "SW100,1*" && !c.dropped) bench.core->switches.silentCount = -1;
         // The first time-out sooner than the 5 s the transfer gives the meter.
         if (command == "SR100*") QTimer::singleShot(0, &main, [&main] { main.Timer1->SetInterval(50); });
     };
-    bench.Bench.Boxes.Answer(mrNo);
+    bench.fixture->Boxes.Answer(mrNo);
 
     bench.Download();
 
-    EXPECT_EQ(bench.Bench.Boxes.Texts(), Lines{c.serial ? kSerialQuestion : kTcpQuestion});
+    EXPECT_EQ(bench.fixture->Boxes.Texts(), Lines{c.serial ? kSerialQuestion : kTcpQuestion});
     bench.ExpectCancelledDownload("SR100*");
     EXPECT_EQ(FromQ(main.ToolButton12->text()), "Open Port");
 }
@@ -239,19 +238,19 @@ TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
     const RetryCase c = GetParam();
     test::MeterWorkbench bench;
     TMain& main = Connected(bench, false);
-    const quint16 port = bench.Server.Port();
-    bench.Core.switches.hangUpOn = "SW1010,16*";
-    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
+    const quint16 port = bench.server->Port();
+    bench.core->switches.hangUpOn = "SW1010,16*";
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
         if (command != "SW1010,16*" || main.Timer1->Interval() != MeterPort::DefaultReplyTimeOut) return;
         QTimer::singleShot(0, &main, [&] {
-            if (c.peerAway) bench.Server.StopListening();
+            if (c.peerAway) bench.server->StopListening();
             main.Timer1->SetInterval(50);  // sooner than the 5 s of a TCP/IP meter
         });
     };
     test::PatientAnswerer answers(0);
     answers.Script = c.peerAway ? std::vector<int>{mrRetry, mrRetry} : std::vector<int>{mrRetry};
     answers.OnShown = [&](const MessageRecord&) {
-        if (answers.Shown.size() == 2) bench.Server.Listen(port);
+        if (answers.Shown.size() == 2) bench.server->Listen(port);
     };
 
     main.MacroOnOff1->trigger();
@@ -261,7 +260,7 @@ TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
     EXPECT_EQ(bench.Wire(), (Lines{"SW1010,16*", "SW1010,16*", "SR1010*"}));
     EXPECT_TRUE(main.PortOpen());
     EXPECT_TRUE(main.MacroHalted);
-    EXPECT_EQ(bench.Core.Control() & 0x10, 0x10);
+    EXPECT_EQ(bench.core->Control() & 0x10, 0x10);
     EXPECT_EQ(main.CommandQueue->Count(), 0);
     EXPECT_EQ(FromQ(main.ToolButton12->text()), "Close Port");
     EXPECT_EQ(FromQ(main.ToolButton10->text()), "Start Macro  F5");
@@ -284,21 +283,21 @@ TEST(ErasedThenNothingTest, TheWarningSaysTheMacroWasErased)
     TMain& main = bench.StartTcp();
     bench.OpenPort();
     ASSERT_TRUE(main.MacroLocked);
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
-    bench.Bench.Boxes.Answer(mrYes);
-    bench.Bench.Boxes.Answer(mrNo);
+    bench.fixture->Boxes.Answer(mrYes);
+    bench.fixture->Boxes.Answer(mrNo);
 
     bench.Download();
 
     EXPECT_EQ(bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*"}));
-    EXPECT_EQ(bench.Core.EraseMacroCount(), 1);
-    EXPECT_EQ(bench.Bench.Boxes.Texts(),
+    EXPECT_EQ(bench.core->EraseMacroCount(), 1);
+    EXPECT_EQ(bench.fixture->Boxes.Texts(),
               (Lines{"Macro is Locked.\r\nExisting macro must be erased.",
                      "Source Code Not Compiled.\r\nYou have not compiled the source code.\r\n\r\nDo you want to "
                      "compile code now ?",
                      "There is no compiled code to download.\r\nThe macro in the meter was erased."}));
-    EXPECT_EQ(bench.Bench.Boxes.Boxes().back().Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(bench.fixture->Boxes.Boxes().back().Kind, TMsgDlgType::mtWarning);
     EXPECT_FALSE(main.MacroDownloaded);
     EXPECT_TRUE(main.PortOpen());
 }
@@ -331,11 +330,11 @@ TEST_P(ProgressFocusTest, EscapeCancelsWithoutAClickFirst)
     TMain& main = Connected(bench, false);
     main.activateWindow();
     ASSERT_TRUE(test::WaitUntil([&] { return QApplication::activeWindow() == &main; }));
-    if (*c.silentOn == 0) bench.Core.switches.silentCount = -1;
-    bench.Core.observer = [&](const std::string& command, const sim::Reply&) {
-        if (command == c.silentOn) bench.Core.switches.silentCount = -1;
+    if (*c.silentOn == 0) bench.core->switches.silentCount = -1;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == c.silentOn) bench.core->switches.silentCount = -1;
     };
-    bench.Bench.Boxes.Answer(mrNo);  // to the time-out question that follows the cancel
+    bench.fixture->Boxes.Answer(mrNo);  // to the time-out question that follows the cancel
 
     bool focused = false;
     bool cancelled = false;

@@ -30,11 +30,11 @@ const std::string kLockRemoved = "Macro Lock will be removed next time a macro i
 // A meter whose control register reads `control`, with the port open over TCP/IP.
 struct OpenMeter {
     explicit OpenMeter(int control, const std::string& extraKeyLines = "")
-        : bench(Config(control), extraKeyLines), main(bench.StartTcp())
+        : bench(Config(control), WithKeyLines(extraKeyLines)), main(bench.StartTcp())
     {
         bench.OpenPort();
         EXPECT_TRUE(main.PortOpen());
-        bench.Bench.Boxes.Clear();
+        bench.fixture->Boxes.Clear();
         bench.Mark();
     }
 
@@ -45,7 +45,7 @@ struct OpenMeter {
         return config;
     }
 
-    Lines Boxes() const { return bench.Bench.Boxes.Texts(); }
+    Lines Boxes() const { return bench.fixture->Boxes.Texts(); }
 
     MeterWorkbench bench;
     TMain& main;
@@ -124,21 +124,21 @@ TEST(MacroControlTest, SingleStepSetsAndClearsItsBit)
 TEST(MacroControlTest, ConfirmedLockWritesTheLockBit)
 {
     OpenMeter meter(0);
-    meter.bench.Bench.Boxes.Answer(mrYes);
+    meter.bench.fixture->Boxes.Answer(mrYes);
     meter.main.LockMacro->setChecked(true);
     EXPECT_EQ(meter.Boxes(), Lines{kLockQuestion});
-    EXPECT_EQ(meter.bench.Bench.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
-    EXPECT_EQ(meter.bench.Bench.Boxes.Boxes()[0].Buttons, static_cast<unsigned>(mbYes | mbNo));
+    EXPECT_EQ(meter.bench.fixture->Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(meter.bench.fixture->Boxes.Boxes()[0].Buttons, static_cast<unsigned>(mbYes | mbNo));
     EXPECT_EQ(meter.bench.Wire(), (Lines{"SW1010,2*", "SR1010*"}));
     EXPECT_TRUE(meter.main.MacroLocked);
     EXPECT_TRUE(meter.main.LockMacro->isChecked());
-    EXPECT_EQ(meter.bench.Core.Control(), 2);
+    EXPECT_EQ(meter.bench.core->Control(), 2);
 }
 
 TEST(MacroControlTest, DeclinedLockSendsNothingAndUnchecksWithoutAskingAgain)
 {
     OpenMeter meter(0);
-    meter.bench.Bench.Boxes.Answer(mrNo);
+    meter.bench.fixture->Boxes.Answer(mrNo);
     meter.main.LockMacro->setChecked(true);
     EXPECT_EQ(meter.Boxes(), Lines{kLockQuestion});
     EXPECT_TRUE(meter.bench.Wire().empty());
@@ -152,9 +152,9 @@ TEST(MacroControlTest, UncheckingTheLockOnlyTellsWhenItGoes)
     ASSERT_TRUE(meter.main.LockMacro->isChecked());
     meter.main.LockMacro->setChecked(false);
     EXPECT_EQ(meter.Boxes(), Lines{kLockRemoved});
-    EXPECT_EQ(meter.bench.Bench.Boxes.Boxes()[0].Kind, TMsgDlgType::mtInformation);
+    EXPECT_EQ(meter.bench.fixture->Boxes.Boxes()[0].Kind, TMsgDlgType::mtInformation);
     EXPECT_TRUE(meter.bench.Wire().empty());
-    EXPECT_EQ(meter.bench.Core.Control(), 2);
+    EXPECT_EQ(meter.bench.core->Control(), 2);
 }
 
 TEST(MacroControlTest, ACommandOnAClosedPortDoesNothing)
@@ -165,7 +165,7 @@ TEST(MacroControlTest, ACommandOnAClosedPortDoesNothing)
     main.SingleStep->setChecked(true);
     main.LockMacro->setChecked(true);
     EXPECT_TRUE(bench.Wire().empty());
-    EXPECT_TRUE(bench.Bench.Boxes.Boxes().empty());
+    EXPECT_TRUE(bench.fixture->Boxes.Boxes().empty());
     EXPECT_EQ(main.CommandQueue->Count(), 0);
 }
 
@@ -190,7 +190,7 @@ TEST_P(EraseChoiceTest, EachChoiceSendsItsCommands)
     const EraseCase c = GetParam();
     OpenMeter meter(0, std::string("\"OEM\"=dword:0000000") + (c.oem ? "1" : "0") + "\r\n");
     std::vector<bool> oemShown;
-    SetEraseDialogRunner([&](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([&](TDlgEraseWarning& dialog) {
         oemShown.push_back(dialog.Button1->isVisibleTo(&dialog));
         dialog.show();
         if (std::string(c.key) == "Escape") QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -199,7 +199,7 @@ TEST_P(EraseChoiceTest, EachChoiceSendsItsCommands)
     });
 
     meter.main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
     EXPECT_EQ(oemShown, std::vector<bool>{c.oem});
     EXPECT_EQ(meter.bench.Wire(), c.wire);
@@ -222,14 +222,14 @@ TEST(MacroControlTest, TheOemOptionDecidesTheButtonsOfTheNextEraseDialog)
 {
     OpenMeter meter(0, "\"OEM\"=dword:00000000\r\n");
     std::vector<bool> oemShown;
-    SetEraseDialogRunner([&](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([&](TDlgEraseWarning& dialog) {
         oemShown.push_back(dialog.Button1->isVisibleTo(&dialog));
         return static_cast<int>(mrCancel);
     });
     meter.main.ToolButton14->click();
     meter.main.OEMEnabled->trigger();
     meter.main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
     EXPECT_EQ(oemShown, (std::vector<bool>{false, true}));
 }
 
@@ -239,9 +239,9 @@ TEST(MacroControlTest, EraseOfALockedMacroFromTheButtonUnchecksTheLockAndSaysSo)
 {
     OpenMeter meter(2);
     ASSERT_TRUE(meter.main.LockMacro->isChecked());
-    SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
     meter.main.EraseMacroSpace();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
     EXPECT_EQ(meter.bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*"}));
     EXPECT_FALSE(meter.main.LockMacro->isChecked());
     EXPECT_FALSE(meter.main.MacroLocked);
@@ -251,7 +251,7 @@ TEST(MacroControlTest, EraseOfALockedMacroFromTheButtonUnchecksTheLockAndSaysSo)
 TEST(MacroControlTest, EscapeInTheEraseWindowLeavesTheCommandAtTheHeadOfTheQueue)
 {
     OpenMeter meter(0);
-    meter.bench.Core.switches.silentCount = 1;
+    meter.bench.core->switches.silentCount = 1;
     QTimer::singleShot(50, [] {
         if (QWidget* window = MeterWorkbench::ProgressWindow()) QTest::keyClick(window, Qt::Key_Escape);
     });
@@ -266,7 +266,7 @@ TEST(MacroControlTest, EscapeInTheEraseWindowLeavesTheCommandAtTheHeadOfTheQueue
 TEST(MacroControlTest, NoReplyTimeOutRunsWhileTheMeterErases)
 {
     OpenMeter meter(0);
-    meter.bench.Core.switches.delayMs = 300;
+    meter.bench.core->switches.delayMs = 300;
     bool checked = false;
     QTimer::singleShot(100, [&] {
         checked = true;
@@ -277,7 +277,7 @@ TEST(MacroControlTest, NoReplyTimeOutRunsWhileTheMeterErases)
     meter.main.SendEraseCommand("SW1999 ERASE OEM*");
     EXPECT_TRUE(checked);
     EXPECT_EQ(meter.main.CommandQueue->Count(), 0);
-    EXPECT_EQ(meter.bench.Core.EraseOemCount(), 1);
+    EXPECT_EQ(meter.bench.core->EraseOemCount(), 1);
     EXPECT_EQ(meter.main.Timer1->Interval(), 5000);
 }
 
@@ -290,14 +290,14 @@ TEST(MacroControlTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
     const quint16 nobody = probe.serverPort();
     probe.close();
     main.ApdComPort1->SetWsPort(std::to_string(nobody));
-    SetEraseDialogRunner([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
 
     main.EraseMacroSpace();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
-    EXPECT_EQ(bench.Bench.Boxes.Texts(),
+    EXPECT_EQ(bench.fixture->Boxes.Texts(),
               Lines{"Another application has the Com Port open.\r\n\r\nPlease close the Com Port."});
-    EXPECT_EQ(bench.Bench.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_EQ(bench.fixture->Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
     EXPECT_FALSE(main.PortOpen());
     EXPECT_TRUE(bench.Wire().empty());
     EXPECT_EQ(main.CommandQueue->Count(), 0);
@@ -316,19 +316,19 @@ TEST(ReinitialiseTest, ASilentSerialMeterIsAnsweredInItsPlaceAndThePortCloses)
     ParityName = "Even";
     bench.OpenPort();
     ASSERT_TRUE(main.PortOpen());
-    bench.Bench.Boxes.Clear();
+    bench.fixture->Boxes.Clear();
     bench.Mark();
-    SetEraseDialogRunner([](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning& dialog) {
         dialog.show();
         dialog.Button2->click();
         return dialog.result();
     });
 
     main.ToolButton14->click();
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 
     EXPECT_EQ(bench.Wire(), (Lines{"SW1999 ERASE MACRO*", "SR1010*", "SW1999 INIT*"}));
-    EXPECT_EQ(bench.Core.InitCount(), 1);
+    EXPECT_EQ(bench.core->InitCount(), 1);
     EXPECT_FALSE(main.PortOpen());
     EXPECT_FALSE(ReinitPending);
     EXPECT_EQ(main.ApdComPort1->Baud(), 9600);
@@ -336,7 +336,7 @@ TEST(ReinitialiseTest, ASilentSerialMeterIsAnsweredInItsPlaceAndThePortCloses)
     EXPECT_EQ(ParityName, "None");
     EXPECT_EQ(main.StatusText(1), "Port closed.");
     EXPECT_FALSE(main.MacroDownloaded);
-    EXPECT_TRUE(bench.Bench.Boxes.Boxes().empty());
+    EXPECT_TRUE(bench.fixture->Boxes.Boxes().empty());
     EXPECT_EQ(main.CommandQueue->Count(), 0);
 }
 
@@ -344,7 +344,7 @@ TEST(ReinitialiseTest, ASilentSerialMeterIsAnsweredInItsPlaceAndThePortCloses)
 
 class OptionsTest : public ::testing::Test {
 protected:
-    OptionsTest() : bench(sim::MeterConfig(), "\"MacroLock\"=dword:00000000\r\n\"OEM\"=dword:00000000\r\n")
+    OptionsTest() : bench(sim::MeterConfig(), WithKeyLines("\"MacroLock\"=dword:00000000\r\n\"OEM\"=dword:00000000\r\n"))
     {
         bench.StartTcp();
     }
@@ -361,7 +361,7 @@ protected:
 
 TEST_F(OptionsTest, AlwaysLockMacroIsWrittenBackAndHidesTheLockBox)
 {
-    TMain& main = *bench.Main;
+    TMain& main = *bench.window;
     ASSERT_FALSE(main.AlwaysLockMacro1->isChecked());
     main.AlwaysLockMacro1->trigger();
     EXPECT_TRUE(main.AlwaysLockMacro1->isChecked());
@@ -375,14 +375,14 @@ TEST_F(OptionsTest, AlwaysLockMacroIsWrittenBackAndHidesTheLockBox)
 
 TEST_F(OptionsTest, OemMacroEnabledIsWrittenBack)
 {
-    TMain& main = *bench.Main;
+    TMain& main = *bench.window;
     main.OEMEnabled->trigger();
     EXPECT_TRUE(main.OEMEnabled->isChecked());
     EXPECT_TRUE(Stored("OEM"));
     main.OEMEnabled->trigger();
     EXPECT_FALSE(main.OEMEnabled->isChecked());
     EXPECT_FALSE(Stored("OEM"));
-    EXPECT_TRUE(bench.Bench.Boxes.Boxes().empty());
+    EXPECT_TRUE(bench.fixture->Boxes.Boxes().empty());
 }
 
 }  // namespace

@@ -1,87 +1,153 @@
 #include "MeterWorkbench.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 
 #include <algorithm>
 
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
+#include "meterlink/PortPicker.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar::test {
 
-MeterWorkbench::MeterWorkbench(sim::MeterConfig config, const std::string& extraKeyLines)
-    : Core(std::move(config)), Bench(CompilerKey(extraKeyLines))
+std::string CompilerKey(const KeyOptions& key)
 {
-    Bench.InstallCompiler();
+    std::string lines = "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"" + key.portRegister + "\"\r\n\"Address\"=\"" +
+                        key.addressRegister + "\"\r\n\"secureRAM\"=\"1010\"\r\n\"secureFlash\"=\"1009\"\r\n" +
+                        "\"VersionMin\"=\"" + key.versionMin + "\"\r\n\"VersionMax\"=\"" + key.versionMax + "\"\r\n" +
+                        "\"Watchpoint\"=" + Dword(1011) + "\r\n\"Breakpoint\"=" + Dword(1020) +
+                        "\r\n\"BreakpointCount\"=" + Dword(4) + "\r\n\"HelpFile\"=\"\"\r\n\"version\"=" + Dword(1000) +
+                        "\r\n\"symbols\"=\"symbols.txt\"\r\n\"syntax\"=\"syntax.ini\"\r\n"
+                        "\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"-x\"\r\n" +
+                        key.extraLines;
+    if (key.deviceInfo.empty()) return lines;
+    lines += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test\\Device Info]\r\n";
+    for (const auto& [name, reg] : key.deviceInfo) lines += "\"" + name + "\"=" + Dword(reg) + "\r\n";
+    return lines;
+}
+
+MeterWorkbench::MeterWorkbench(sim::MeterConfig config, const KeyOptions& key)
+{
+    Prepare(std::move(config), key);
 }
 
 MeterWorkbench::~MeterWorkbench()
 {
     // The window's port goes before the meter's line.
-    Main.reset();
+    window.reset();
+    SetPortPicker(nullptr);
 }
 
-std::string MeterWorkbench::CompilerKey(const std::string& extraKeyLines)
+void MeterWorkbench::Prepare(sim::MeterConfig config, const KeyOptions& key)
 {
-    return "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"1001\"\r\n\"Address\"=\"1002\"\r\n\"secureRAM\"=\"1010\"\r\n"
-           "\"secureFlash\"=\"199\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"
-           "\"Watchpoint\"=dword:000003f3\r\n\"Breakpoint\"=dword:000003fc\r\n\"BreakpointCount\"=dword:00000004\r\n"
-           "\"HelpFile\"=\"\"\r\n\"version\"=dword:000003e8\r\n\"symbols\"=\"symbols.txt\"\r\n\"syntax\"=\"syntax.ini\"\r\n"
-           "\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"-x\"\r\n" +
-           extraKeyLines;
+    // One installation at a time: a fixture's end restores the settings file of the one before.
+    window.reset();
+    pty.reset();
+    server.reset();
+    core.reset();
+    fixture.reset();
+    fixture = std::make_unique<WorkbenchFixture>(CompilerKey(key));
+    fixture->InstallCompiler();
+    core = std::make_unique<sim::MeterCore>(std::move(config));
+}
+
+void MeterWorkbench::Start(sim::MeterConfig config, const KeyOptions& key)
+{
+    Prepare(std::move(config), key);
+    window = fixture->Start();
+    fixture->Boxes.Clear();
+}
+
+void MeterWorkbench::PointAtServer()
+{
+    server = std::make_unique<sim::MeterTcpServer>(*core);
+    if (!server->Listen(0)) ADD_FAILURE() << server->ErrorText().toStdString();
+    window->ApdComPort1->SetDeviceLayer(dlWinsock);
+    window->ApdComPort1->SetWsAddress("127.0.0.1");
+    window->ApdComPort1->SetWsPort(IntToStr(server->Port()));
 }
 
 TMain& MeterWorkbench::StartTcp()
 {
-    if (!Server.Listen(0)) ADD_FAILURE() << Server.ErrorText().toStdString();
-    Main = Bench.Start();
-    Main->ApdComPort1->SetDeviceLayer(dlWinsock);
-    Main->ApdComPort1->SetWsAddress("127.0.0.1");
-    Main->ApdComPort1->SetWsPort(IntToStr(Server.Port()));
-    Main->TCPIP1->setChecked(true);
-    return *Main;
+    window = fixture->Start();
+    PointAtServer();
+    window->TCPIP1->setChecked(true);
+    return *window;
 }
 
 TMain& MeterWorkbench::StartSerial()
 {
-    Pty = std::make_unique<sim::MeterPty>(Core);
-    if (!Pty->Open()) ADD_FAILURE() << Pty->ErrorText().toStdString();
-    Main = Bench.Start();
-    Main->ApdComPort1->SetPortName(Pty->SlavePath());
-    return *Main;
+    pty = std::make_unique<sim::MeterPty>(*core);
+    if (!pty->Open()) ADD_FAILURE() << pty->ErrorText().toStdString();
+    window = fixture->Start();
+    window->ApdComPort1->SetPortName(pty->SlavePath());
+    return *window;
+}
+
+void MeterWorkbench::ChooseTcp()
+{
+    PointAtServer();
+    window->Timer1->SetOnTimer([this] { window->TcpTimeOut(); });
+}
+
+void MeterWorkbench::ChooseSerial()
+{
+    pty = std::make_unique<sim::MeterPty>(*core);
+    ASSERT_TRUE(pty->Open()) << pty->ErrorText().toStdString();
+    const std::string path = pty->SlavePath();
+    SetPortPicker([path] { return std::optional<std::string>(path); });
+}
+
+void MeterWorkbench::OpenTcp()
+{
+    ChooseTcp();
+    window->OnPortClick();
+    core->ClearLog();
+}
+
+void MeterWorkbench::OpenSerial()
+{
+    ChooseSerial();
+    window->OnPortClick();
+    core->ClearLog();
 }
 
 void MeterWorkbench::OpenPort()
 {
-    Main->Connect1->trigger();
+    window->Connect1->trigger();
 }
 
 void MeterWorkbench::Download()
 {
-    Main->DownloadAll1->trigger();
+    window->DownloadAll1->trigger();
 }
 
 void MeterWorkbench::Compile(const std::string& cmp)
 {
-    Bench.Behave("compile.cmp", cmp);
-    Main->Compile2->trigger();
+    fixture->Behave("compile.cmp", cmp);
+    window->Compile2->trigger();
+}
+
+void MeterWorkbench::Exchange(const Lines& commands)
+{
+    for (const std::string& command : commands) window->CommandQueue->Add(command);
+    window->WaitForQueue();
 }
 
 QWidget* MeterWorkbench::ProgressWindow()
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (qobject_cast<TMsgErasing*>(window) && window->isVisible()) return window;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TMsgErasing*>(widget) && widget->isVisible()) return widget;
     return nullptr;
 }
 
 std::vector<std::string> MeterWorkbench::MemoLines() const
 {
     std::vector<std::string> lines;
-    for (const QString& line : Main->Memo1->toPlainText().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
+    for (const QString& line : window->Memo1->toPlainText().split(QLatin1Char('\n'))) lines.push_back(FromQ(line));
     return lines;
 }
 
@@ -93,15 +159,33 @@ void MeterWorkbench::ExpectCancelledDownload(const std::string& lastHeard) const
     ASSERT_FALSE(wire.empty());
     EXPECT_EQ(wire.back(), lastHeard);
     EXPECT_EQ(std::count(wire.begin(), wire.end(), "SW1010,0*"), 0) << "no final control write";
-    EXPECT_FALSE(Main->PortOpen());
-    EXPECT_FALSE(Main->MacroDownloaded);
-    EXPECT_FALSE(Main->Verifying);
-    EXPECT_EQ(Main->CommandQueue->Count(), 0);
-    EXPECT_EQ(Main->StatusText(1), "Port closed.");
-    EXPECT_NE(Main->StatusText(0), finished);
+    EXPECT_FALSE(window->PortOpen());
+    EXPECT_FALSE(window->MacroDownloaded);
+    EXPECT_FALSE(window->Verifying);
+    EXPECT_EQ(window->CommandQueue->Count(), 0);
+    EXPECT_EQ(window->StatusText(1), "Port closed.");
+    EXPECT_NE(window->StatusText(0), finished);
     EXPECT_EQ(std::count(memo.begin(), memo.end(), finished), 0);
     EXPECT_EQ(ProgressWindow(), nullptr);
-    EXPECT_TRUE(Main->ToolBar1->isVisibleTo(Main.get()));
+    EXPECT_TRUE(window->ToolBar1->isVisibleTo(window.get()));
+}
+
+PatientAnswerer::PatientAnswerer(int pumpMilliseconds) : Pump(pumpMilliseconds)
+{
+    SetMessageAnswerer([this](const MessageRecord& record) {
+        Shown.push_back(record);
+        if (OnShown) OnShown(record);
+        PumpEvents(Pump);
+        if (Script.empty()) return static_cast<int>(mrOk);
+        const int answer = Script.front();
+        Script.erase(Script.begin());
+        return answer;
+    });
+}
+
+PatientAnswerer::~PatientAnswerer()
+{
+    SetMessageAnswerer(nullptr);
 }
 
 }  // namespace ulmar::test

@@ -1,30 +1,90 @@
 #pragma once
-// The real main window linked to the simulated meter: over TCP/IP on 127.0.0.1, or over a
-// pseudo-terminal as its serial port. The meter answers inside the window's own waits, on the
-// same thread.
+// The real main window against the simulated meter, in this process: over TCP/IP on 127.0.0.1 or
+// over a pseudo-terminal as the serial port. The simulator lives on this thread, so every wait of
+// the link (and every WaitUntil here) lets it answer.
+//
+// One bench serves every link test: as a local object (`MeterWorkbench bench(config);`), or as the
+// gtest fixture `LinkTest` for tests that start the window themselves (`Start(config, key)`).
 
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Workbench.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/PortPicker.h"
+#include "meterlink/ReplyMatcher.h"
+#include "meterlink/ReplyTimer.h"
+#include "platform/Dialogs.h"
+#include "platform/runtime/SysUtils.h"
 #include "simulator/MeterCore.h"
 #include "simulator/MeterTransport.h"
+#include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 
 namespace ulmar::test {
 
+using Lines = std::vector<std::string>;
+
+// The compiler key the link reads, matching the simulator's registers.
+struct KeyOptions {
+    std::string portRegister = "1001";
+    std::string addressRegister = "1002";
+    std::string versionMin = "4.00";
+    std::string versionMax = "5.00";
+    // "Device Info" values: name -> register.
+    std::vector<std::pair<std::string, int>> deviceInfo;
+    // Further values of the compiler key (registry text lines, CR LF ended).
+    std::string extraLines;
+};
+
+// The default key with further values.
+inline KeyOptions WithKeyLines(const std::string& extraLines)
+{
+    KeyOptions key;
+    key.extraLines = extraLines;
+    return key;
+}
+
+inline std::string Dword(int value)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "dword:%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string CompilerKey(const KeyOptions& key);
+
 class MeterWorkbench {
 public:
-    // `extraKeyLines`: further values of the compiler key (registry text lines, CR LF ended).
-    explicit MeterWorkbench(sim::MeterConfig config = sim::MeterConfig(), const std::string& extraKeyLines = "");
+    // A fresh installation (with the stand-in compiler) and a meter with the given registers; the
+    // main window is not started yet.
+    explicit MeterWorkbench(sim::MeterConfig config = sim::MeterConfig(), const KeyOptions& key = KeyOptions());
     ~MeterWorkbench();
 
-    // The compiler key that names the simulated meter's registers.
-    static std::string CompilerKey(const std::string& extraKeyLines);
+    // Starts over: a fresh installation, a meter with the given registers, and the main window on
+    // them, its port not chosen yet.
+    void Start(sim::MeterConfig config = sim::MeterConfig(), const KeyOptions& key = KeyOptions());
 
-    // Starts the main window with its port set to the meter, not yet open.
+    // The main window started with its port set to the meter, not yet open: TCP/IP as the menu
+    // item leaves it, or the serial port named as the settings name it.
     TMain& StartTcp();
     TMain& StartSerial();
+
+    // On a started window: the TCP/IP transport chosen with the simulator as the peer (as the
+    // TCP/IP item and its dialog leave it), or the serial transport on the simulator's
+    // pseudo-terminal, picked when the port asks; the port not yet open.
+    void ChooseTcp();
+    void ChooseSerial();
+    // The same, then the port opened; the wire starts empty.
+    void OpenTcp();
+    void OpenSerial();
 
     // F8 (the port opens and the meter is identified); F9; F7 with the stand-in compiler leaving
     // `cmp` as its compiled code.
@@ -32,25 +92,49 @@ public:
     void Download();
     void Compile(const std::string& cmp);
 
+    // Adds commands and waits until the queue is empty again.
+    void Exchange(const Lines& commands);
+
     // The commands the meter heard since the last Mark, as they came over the line.
-    std::vector<std::string> Wire() const { return Core.Log(); }
-    void Mark() { Core.ClearLog(); }
+    Lines Wire() const { return core->Log(); }
+    void Mark() { core->ClearLog(); }
+    Lines Queue() const { return window->CommandQueue->Strings(); }
+    std::vector<std::string> BoxTexts() const { return fixture->Boxes.Texts(); }
+    std::vector<std::string> MemoLines() const;
 
     // The visible progress window, if any.
     static QWidget* ProgressWindow();
-
-    std::vector<std::string> MemoLines() const;
 
     // What a download that ended as cancelled leaves: `lastHeard` was the last command the meter
     // heard and no final control write followed, the port is closed, the queue empty, nothing is
     // said to be finished and the controls are back.
     void ExpectCancelledDownload(const std::string& lastHeard) const;
 
-    sim::MeterCore Core;
-    sim::MeterTcpServer Server{Core};
-    std::unique_ptr<sim::MeterPty> Pty;
-    WorkbenchFixture Bench;
-    std::unique_ptr<TMain> Main;
+    std::unique_ptr<WorkbenchFixture> fixture;
+    std::unique_ptr<sim::MeterCore> core;
+    std::unique_ptr<sim::MeterTcpServer> server;
+    std::unique_ptr<sim::MeterPty> pty;
+    std::unique_ptr<TMain> window;
+
+private:
+    void Prepare(sim::MeterConfig config, const KeyOptions& key);
+    void PointAtServer();
+};
+
+// The bench as a gtest fixture.
+class LinkTest : public ::testing::Test, public MeterWorkbench {};
+
+// Answers the boxes from a script after letting the event loop run for a while, as a user who
+// reads the question first: replies that arrive meanwhile are handled inside the box.
+class PatientAnswerer {
+public:
+    explicit PatientAnswerer(int pumpMilliseconds);
+    ~PatientAnswerer();
+
+    int Pump;
+    std::vector<int> Script;
+    std::vector<MessageRecord> Shown;
+    std::function<void(const MessageRecord&)> OnShown;
 };
 
 }  // namespace ulmar::test

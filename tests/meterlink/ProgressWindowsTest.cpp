@@ -120,14 +120,14 @@ TEST(EraseDialogTest, EscapeAndClosingCountAsCancel)
 TEST(EraseDialogTest, TheRunnerStandsInForTheModalShowing)
 {
     std::vector<bool> seenOem;
-    SetEraseDialogRunner([&seenOem](TDlgEraseWarning& dialog) {
+    SetModalRunner<TDlgEraseWarning>([&seenOem](TDlgEraseWarning& dialog) {
         seenOem.push_back(dialog.Button1->isVisibleTo(&dialog));
         return 10;
     });
     TDlgEraseWarning dialog(nullptr, true);
-    EXPECT_EQ(ShowEraseDialog(dialog), 10);
+    EXPECT_EQ(RunModal(dialog), 10);
     EXPECT_EQ(seenOem, std::vector<bool>{true});
-    SetEraseDialogRunner(nullptr);
+    SetModalRunner<TDlgEraseWarning>(nullptr);
 }
 
 // --- The progress window ---

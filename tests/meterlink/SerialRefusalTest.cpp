@@ -1,5 +1,5 @@
 // A serial device the system will not open for the user: the message keeps its text and tells why.
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 
 #include "platform/Text.h"
 

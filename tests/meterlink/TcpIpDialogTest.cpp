@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 #include "meterlink/DlgTCPIPSetup.h"
 #include "platform/ArpTable.h"
 #include "platform/Icmp.h"
@@ -73,7 +73,7 @@ protected:
         SetLocalAddressSource(nullptr);
         SetEchoSender(nullptr);
         SetArpTableReader(nullptr);
-        SetTcpIpDialogRunner(nullptr);
+        SetModalRunner<TDlgTcpIp>(nullptr);
     }
 
     EchoReply Echo(const EchoRequest& request)
@@ -250,7 +250,7 @@ TEST_F(TcpIpDialogTest, ExecHandsTheDialogToTheRunnerTestsInstall)
 {
     TDlgTcpIp& dialog = Make();
     TDlgTcpIp* given = nullptr;
-    SetTcpIpDialogRunner([&](TDlgTcpIp& shown) {
+    SetModalRunner<TDlgTcpIp>([&](TDlgTcpIp& shown) {
         given = &shown;
         return 7;
     });
@@ -510,7 +510,7 @@ class SetupTcpIpTest : public test::LinkTest {
 protected:
     ~SetupTcpIpTest() override
     {
-        SetTcpIpDialogRunner(nullptr);
+        SetModalRunner<TDlgTcpIp>(nullptr);
         SetLocalAddressSource(nullptr);
     }
 
@@ -518,7 +518,7 @@ protected:
     void OnDialog(std::function<void(TDlgTcpIp&)> act)
     {
         SetLocalAddressSource([] { return std::string("127.0.0.1"); });
-        SetTcpIpDialogRunner([act](TDlgTcpIp& dialog) {
+        SetModalRunner<TDlgTcpIp>([act](TDlgTcpIp& dialog) {
             dialog.show();
             act(dialog);
             return dialog.result();

@@ -1,7 +1,7 @@
 // A silent meter: the serial hunt over a pseudo-terminal, the TCP/IP question, the re-initialise
 // substitute reply, replies that arrive while a question is open, and a port that fails under a
 // write.
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 
 #include <QApplication>
 

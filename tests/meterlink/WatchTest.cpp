@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkHarness.h"
+#include "MeterWorkbench.h"
 #include "meterlink/DlgEditWatch.h"
 #include "meterlink/WatchLogic.h"
 #include "parsers/MapClasses.h"
@@ -350,7 +350,7 @@ TEST_F(WatchTest, OfTwoRowsOfOneRegisterTheFirstTakesTheReplies)
 
 class EditWatchTest : public WatchTest {
 protected:
-    ~EditWatchTest() override { SetEditWatchRunner(nullptr); }
+    ~EditWatchTest() override { SetModalRunner<TDlgEditWatchValue>(nullptr); }
 
     // A row of register 1050, switched on and showing the meter's value.
     void OnRow()
@@ -381,7 +381,7 @@ TEST_F(EditWatchTest, EnterWritesTheNewValueAndReadsItBack)
 {
     OnRow();
     std::string caption, offered;
-    SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+    SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) {
         ++Shown;
         caption = FromQ(dialog.windowTitle());
         offered = FromQ(dialog.Edit1->text());
@@ -466,7 +466,7 @@ TEST_F(EditWatchTest, TheValueIsReadInTheRowsFormatAndOnlyAWholeValueIsWritten)
 
         std::string offered;
         bool closedByEnter = false;
-        SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+        SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) {
             offered = FromQ(dialog.Edit1->text());
             if (c.paste) {
                 QApplication::clipboard()->setText(c.text);
@@ -501,7 +501,7 @@ TEST_F(EditWatchTest, TheValueIsReadInTheRowsFormatAndOnlyAWholeValueIsWritten)
             EXPECT_EQ(core->Read("1050"), c.meter);
             EXPECT_EQ(BoxTexts(), Lines{c.refusal});
         }
-        SetEditWatchRunner(nullptr);
+        SetModalRunner<TDlgEditWatchValue>(nullptr);
     }
 }
 
@@ -524,7 +524,7 @@ TEST_F(EditWatchTest, AnEditorClosedWithoutEnterOrAPortClosedMeanwhileWritesNoth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnRow();
-        SetEditWatchRunner([&](TDlgEditWatchValue& dialog) { return c.user(*window, dialog); });
+        SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) { return c.user(*window, dialog); });
         window->EditWatchWindow();
         if (window->PortOpen()) StopPolling();
         const Lines wire = Wire();
@@ -538,7 +538,7 @@ TEST_F(EditWatchTest, OnlyARowThatIsOnOpensTheEditor)
 {
     Open();
     Drop("1050");
-    SetEditWatchRunner([&](TDlgEditWatchValue& dialog) {
+    SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) {
         ++Shown;
         return dialog.result();
     });

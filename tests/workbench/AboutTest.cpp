@@ -38,7 +38,7 @@ protected:
     ~AboutBox() override
     {
         SetShellOpener(nullptr);
-        SetAboutBoxRunner(nullptr);
+        SetModalRunner<TfAbout>(nullptr);
     }
 
     // The settings key with the release text and the given contact values.
@@ -55,7 +55,7 @@ protected:
     // Runs About from the Help menu; `look` sees the box while it is shown.
     void Run(TMain& window, const std::function<void(TfAbout&)>& look)
     {
-        SetAboutBoxRunner([&look](TfAbout& box) {
+        SetModalRunner<TfAbout>([&look](TfAbout& box) {
             EXPECT_EQ(fAbout, &box);
             box.show();
             look(box);

@@ -63,7 +63,7 @@ protected:
     }
     ~SyntaxDialog() override
     {
-        SetHighlightDialogRunner(nullptr);
+        SetModalRunner<TDlgHighlight>(nullptr);
         SetFontNameSource(nullptr);
         SetColorPicker(nullptr);
     }
@@ -77,7 +77,7 @@ protected:
     // Runs the dialog from the Edit menu; `work` works its controls and gives its modal result.
     void Run(TMain& window, std::function<int(TDlgHighlight&)> work)
     {
-        SetHighlightDialogRunner([&work](TDlgHighlight& dialog) {
+        SetModalRunner<TDlgHighlight>([&work](TDlgHighlight& dialog) {
             dialog.show();
             return work(dialog);
         });
@@ -415,7 +415,7 @@ TEST_F(SyntaxDialog, AFileThatCannotBeWrittenIsReportedAndLeavesTheTreeFonts)
     fixture.Install.WriteFile("config/syntax.ini/in-the-way", "");
     auto window = fixture.Start();
     const QFont trees = window->TreeView1->font();
-    SetHighlightDialogRunner([](TDlgHighlight& d) {
+    SetModalRunner<TDlgHighlight>([](TDlgHighlight& d) {
         d.Default();
         return ClickOk(d);
     });
