@@ -7,11 +7,17 @@
 
 namespace ulmar {
 
-TKelBreakPoints* BreakPoints = nullptr;
+std::unique_ptr<TKelBreakPoints> BreakPoints;
 
 TKelBreakPoints::TKelBreakPoints()
 {
     Reset();
+}
+
+int32_t TKelBreakPoints::SlotCountLimit(int32_t first)
+{
+    return static_cast<int32_t>(
+        std::min<int64_t>(MaxSlotCount, int64_t{std::numeric_limits<int32_t>::max()} - first));
 }
 
 void TKelBreakPoints::SetSlots(int32_t count, int32_t first)
