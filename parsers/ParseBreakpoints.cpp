@@ -47,9 +47,9 @@ void TKelBreakPoints::AddLine(const std::string& text)
     do {
         NextChar();
     } while (!IsDigit(Current) && Position <= Length);
-    const int32_t line = IsDigit(Current) ? StrToInt(GetNumber()) : 0;
+    const int32_t line = IsDigit(Current) ? DecimalStrToInt(GetNumber()) : 0;
     SkipWhite();
-    const int32_t address = IsDigit(Current) ? StrToInt(GetToken("")) : 0;
+    const int32_t address = IsDigit(Current) ? DecimalStrToInt(GetToken("")) : 0;
     LineAddresses[line] = address;
 }
 
