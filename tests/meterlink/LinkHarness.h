@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
+#include <QTimerEvent>
 
 #include <functional>
 #include <memory>
@@ -60,10 +65,41 @@ inline std::string CompilerKey(const KeyOptions& key)
     return lines;
 }
 
+// Lets a reply time-out end only once the simulated meter has had its turn. The meter lives on
+// this thread, so a loaded machine could let the 100 ms serial time-out fall due before the meter
+// read the command, or before the link read the reply. Before a tick is handled, everything
+// ready to run does; a reply handled meanwhile spends the tick. Replies the meter holds back on
+// purpose are timers not yet due, so their time-outs still come first.
+class SettledTimeOuts : public QObject {
+public:
+    explicit SettledTimeOuts(ReplyTimer& timer) : Tick(timer.findChild<QTimer*>())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SettledTimeOuts() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (!Tick || object != Tick || event->type() != QEvent::Timer) return false;
+        if (Settling) return true;  // the tick being settled is handled after the settling
+        const int id = static_cast<QTimerEvent*>(event)->timerId();
+        Settling = true;
+        for (int turn = 0; turn < 1000 && Tick && Tick->timerId() == id; ++turn)
+            if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
+        Settling = false;
+        return !Tick || Tick->timerId() != id;
+    }
+
+private:
+    QPointer<QTimer> Tick;
+    bool Settling = false;
+};
+
 class LinkTest : public ::testing::Test {
 protected:
     ~LinkTest() override
     {
+        timeOuts.reset();
         window.reset();
         SetPortPicker(nullptr);
     }
@@ -72,6 +108,7 @@ protected:
     void Start(sim::MeterConfig config = sim::MeterConfig(), const KeyOptions& key = KeyOptions())
     {
         // One installation at a time: a fixture's end restores the settings file of the one before.
+        timeOuts.reset();
         window.reset();
         pty.reset();
         server.reset();
@@ -79,6 +116,7 @@ protected:
         fixture = std::make_unique<WorkbenchFixture>(CompilerKey(key));
         core = std::make_unique<sim::MeterCore>(std::move(config));
         window = fixture->Start();
+        timeOuts = std::make_unique<SettledTimeOuts>(*window->Timer1);
         fixture->Boxes.Clear();
     }
 
@@ -133,6 +171,7 @@ protected:
     std::unique_ptr<sim::MeterTcpServer> server;
     std::unique_ptr<sim::MeterPty> pty;
     std::unique_ptr<TMain> window;
+    std::unique_ptr<SettledTimeOuts> timeOuts;
 };
 
 // Answers the boxes from a script after letting the event loop run for a while, as a user who
