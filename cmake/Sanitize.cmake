@@ -1,6 +1,6 @@
 # ULMAR_SANITIZE: builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, and makes
-# every undefined-behaviour finding fatal so a test that meets one fails. Meant for
-# ULMAR_PARSERS_ONLY=ON builds (scripts/test-sanitized.sh); included before any target is made.
+# every undefined-behaviour finding fatal so a test that meets one fails (scripts/test-sanitized.sh);
+# included before any target is made.
 include_guard(GLOBAL)
 
 option(ULMAR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

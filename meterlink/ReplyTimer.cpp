@@ -2,7 +2,7 @@
 
 namespace ulmar {
 
-ReplyTimer::ReplyTimer(QObject* parent) : QObject(parent)
+ReplyTimer::ReplyTimer(QObject* parent) : QObject(parent), Timer(this)
 {
     // The hunt's time-outs are as short as 50 ms; a coarse timer could stretch them by 5 %.
     Timer.setTimerType(Qt::PreciseTimer);

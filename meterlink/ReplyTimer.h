@@ -37,7 +37,7 @@ private:
     void UpdateTimer();
     void Tick();
 
-    QTimer Timer;
+    QTimer Timer;  // a child, so the tick can be found among the link's objects
     bool FEnabled = false;
     int FInterval = 250;
     TNotifyEvent FOnTimer;

@@ -7,11 +7,17 @@
 
 namespace ulmar {
 
-TKelBreakPoints* BreakPoints = nullptr;
+std::unique_ptr<TKelBreakPoints> BreakPoints;
 
 TKelBreakPoints::TKelBreakPoints()
 {
     Reset();
+}
+
+int32_t TKelBreakPoints::SlotCountLimit(int32_t first)
+{
+    return static_cast<int32_t>(
+        std::min<int64_t>(MaxSlotCount, int64_t{std::numeric_limits<int32_t>::max()} - first));
 }
 
 void TKelBreakPoints::SetSlots(int32_t count, int32_t first)
@@ -41,9 +47,9 @@ void TKelBreakPoints::AddLine(const std::string& text)
     do {
         NextChar();
     } while (!IsDigit(Current) && Position <= Length);
-    const int32_t line = IsDigit(Current) ? StrToInt(GetNumber()) : 0;
+    const int32_t line = IsDigit(Current) ? DecimalStrToInt(GetNumber()) : 0;
     SkipWhite();
-    const int32_t address = IsDigit(Current) ? StrToInt(GetToken("")) : 0;
+    const int32_t address = IsDigit(Current) ? DecimalStrToInt(GetToken("")) : 0;
     LineAddresses[line] = address;
 }
 

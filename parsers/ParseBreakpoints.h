@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace ulmar {
 
 class TKelBreakPoints : public TKelParse {
 public:
+    // Far more breakpoint registers than any meter has, and still a table that costs next to
+    // nothing (it holds one entry per register).
+    static constexpr int32_t MaxSlotCount = 65536;
+    // The greatest count a compiler key may give with this first register: the table must stay at
+    // MaxSlotCount + 1 entries and inside the 32-bit register range.
+    static int32_t SlotCountLimit(int32_t first);
+
     TKelBreakPoints();
     ~TKelBreakPoints() override = default;
 
@@ -51,7 +59,8 @@ private:
     bool SetLine(int32_t line);
 };
 
-// The one breakpoint table of the process; null until the main window creates it.
-extern TKelBreakPoints* BreakPoints;
+// The one breakpoint table of the process; null until the main window creates it. It owns the
+// table: a later main window's table replaces (and frees) the one before.
+extern std::unique_ptr<TKelBreakPoints> BreakPoints;
 
 }  // namespace ulmar

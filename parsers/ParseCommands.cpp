@@ -6,7 +6,7 @@
 
 namespace ulmar {
 
-TKelParseCommand* CommandParser = nullptr;
+std::unique_ptr<TKelParseCommand> CommandParser;
 
 namespace {
 

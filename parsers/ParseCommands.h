@@ -2,6 +2,7 @@
 // Takes apart a meter command the link has sent. A reply names no register, so the link
 // attributes each reply by parsing the command that caused it.
 
+#include <memory>
 #include <string>
 
 #include "parsers/ParseBase.h"
@@ -29,7 +30,8 @@ private:
     void ParseOrThrow(const std::string& command);
 };
 
-// The one command parser of the process; null until the main window creates it.
-extern TKelParseCommand* CommandParser;
+// The one command parser of the process; null until the main window creates it. It owns the
+// parser: a later main window's parser replaces (and frees) the one before.
+extern std::unique_ptr<TKelParseCommand> CommandParser;
 
 }  // namespace ulmar

@@ -784,6 +784,13 @@ int32_t TRegistry::ReadInteger(const std::string& name)
     return static_cast<int32_t>(value->number);
 }
 
+int32_t TRegistry::ReadIntegerWithin(const std::string& name, int64_t low, int64_t high)
+{
+    const int32_t value = ReadInteger(name);
+    if (value < low || value > high) throw ERegistryException(InvalidDataType(name));
+    return value;
+}
+
 bool TRegistry::ReadBool(const std::string& name)
 {
     return ReadInteger(name) != 0;

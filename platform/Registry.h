@@ -76,6 +76,9 @@ public:
     std::string ReadString(const std::string& name);
     // An integer value; raises for a missing value and for one that is not an integer.
     int32_t ReadInteger(const std::string& name);
+    // An integer value that must lie in low..high: one outside is refused as a value of the
+    // wrong type would be.
+    int32_t ReadIntegerWithin(const std::string& name, int64_t low, int64_t high);
     // An integer value, non-zero = true; fails as ReadInteger does.
     bool ReadBool(const std::string& name);
 

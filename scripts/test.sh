@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-# The readers once more under AddressSanitizer and UndefinedBehaviorSanitizer (Qt-free part only).
+# The whole suite once more under AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer.
 ./scripts/test-sanitized.sh build-sanitize

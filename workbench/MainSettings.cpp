@@ -2,6 +2,8 @@
 #include <QActionGroup>
 #include <QFont>
 
+#include <limits>
+
 #include "meterlink/MsgDeviceInfo.h"
 #include "parsers/ParseBreakpoints.h"
 #include "platform/Application.h"
@@ -99,7 +101,12 @@ void TMain::ReadOptions()
 void TMain::ReadBreakpointSettings()
 {
     BreakpointBase = Registry->ReadInteger(texts::ValueBreakpoint);
-    BreakPoints->SetSlots(Registry->ReadInteger(texts::ValueBreakpointCount), BreakpointBase);
+    // A count that no meter could have, or that passes the last 32-bit register, is refused
+    // before anything is allocated for it (a damaged key could ask for a table of 100 GB).
+    const int32_t count = Registry->ReadIntegerWithin(texts::ValueBreakpointCount,
+                                                      std::numeric_limits<int32_t>::min(),
+                                                      TKelBreakPoints::SlotCountLimit(BreakpointBase));
+    BreakPoints->SetSlots(count, BreakpointBase);
     RemoveHelpMenuItem(CompilerHelpFile);
     CompilerHelpFile = Registry->ReadString(texts::ValueHelpFileOfCompiler);
     AddHelpMenuItem(CompilerHelpFile);

@@ -66,12 +66,12 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     Registry->OpenKey(RegistryKey, true);
     ReadSettingsKey();
     AddHelpMenuItem(HelpFile());
-    BreakPoints = new TKelBreakPoints();
+    BreakPoints = std::make_unique<TKelBreakPoints>();
     BuildCompilerMenu();
     SetLinkDefaults();
 
     CommandQueue = std::make_unique<TStringList>();
-    CommandParser = new TKelParseCommand();
+    CommandParser = std::make_unique<TKelParseCommand>();
     CommandQueue->OnChange = [this] { CommandQueueChange(); };
 
     LinkBusy = false;

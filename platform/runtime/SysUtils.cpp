@@ -18,9 +18,7 @@ int DigitValue(char c, int base)
     return v < base ? v : -1;
 }
 
-}  // namespace
-
-bool TryStrToInt(const std::string& text, int32_t& value)
+bool TryConvert(const std::string& text, bool hexadecimalToo, int32_t& value)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -30,10 +28,10 @@ bool TryStrToInt(const std::string& text, int32_t& value)
         ++i;
     }
     int base = 10;
-    if (i < text.size() && text[i] == '$') {
+    if (hexadecimalToo && i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (hexadecimalToo && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -52,6 +50,20 @@ bool TryStrToInt(const std::string& text, int32_t& value)
     if (negative) signedValue = -signedValue;
     value = static_cast<int32_t>(signedValue);
     return true;
+}
+
+}  // namespace
+
+bool TryStrToInt(const std::string& text, int32_t& value)
+{
+    return TryConvert(text, true, value);
+}
+
+int32_t DecimalStrToInt(const std::string& text)
+{
+    int32_t value = 0;
+    if (!TryConvert(text, false, value)) throw EConvertError(InvalidIntegerMessage(text));
+    return value;
 }
 
 int32_t StrToInt(const std::string& text)

@@ -33,6 +33,9 @@ std::string InvalidIntegerMessage(const std::string& text);
 // anything else (also an out-of-range number) raises EConvertError.
 int32_t StrToInt(const std::string& text);
 
+// Like StrToInt, but decimal only: "0x1F" and "$1F" are as bad as any other text.
+int32_t DecimalStrToInt(const std::string& text);
+
 // Like StrToInt, but gives `fallback` instead of raising.
 int32_t StrToIntDef(const std::string& text, int32_t fallback);
 

@@ -235,8 +235,9 @@ TEST_F(ConnectionTest, AFailedOpeningIsReportedAndLeavesTheLinkClosed)
     // A TCP/IP peer that refuses the connection.
     fixture->Boxes.Clear();
     ChooseTcp();
-    const std::string port = window->ApdComPort1->WsPort();
     server.reset();
+    const test::RefusingPort nobody;
+    window->ApdComPort1->SetWsPort(IntToStr(nobody.Number()));
     window->OnPortClick();
     EXPECT_EQ(BoxTexts(), Lines{"No Com Port was selected."});
     EXPECT_EQ(Caption(), "Open Port");

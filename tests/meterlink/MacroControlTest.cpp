@@ -285,11 +285,8 @@ TEST(MacroControlTest, APortThatCannotBeOpenedIsReportedAndNothingIsSent)
 {
     MeterWorkbench bench;
     TMain& main = bench.StartTcp();
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    const quint16 nobody = probe.serverPort();
-    probe.close();
-    main.ApdComPort1->SetWsPort(std::to_string(nobody));
+    const test::RefusingPort nobody;
+    main.ApdComPort1->SetWsPort(std::to_string(nobody.Number()));
     SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
 
     main.EraseMacroSpace();

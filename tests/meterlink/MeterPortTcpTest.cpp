@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/ReplyMatcher.h"
 #include "platform/runtime/SysUtils.h"
@@ -55,16 +56,6 @@ protected:
             got += peer->readAll().toStdString();
         }
         return got;
-    }
-
-    // A port number nobody listens on.
-    static std::string ClosedPortNumber()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        const quint16 number = probe.serverPort();
-        probe.close();
-        return IntToStr(number);
     }
 
     QTcpServer Server;
@@ -127,7 +118,8 @@ TEST_F(MeterPortTcpTest, UseInsideTheOpeningsWaitMakesNoSecondConnection)
 
 TEST_F(MeterPortTcpTest, RefusedConnectionIsRaised)
 {
-    Port.SetWsPort(ClosedPortNumber());
+    const test::RefusingPort nobody;
+    Port.SetWsPort(IntToStr(nobody.Number()));
     try {
         Port.SetOpen(true);
         FAIL() << "no exception";
@@ -149,7 +141,9 @@ TEST_F(MeterPortTcpTest, DroppedConnectionClosesThePort)
     QTRY_VERIFY_WITH_TIMEOUT(!Port.Open(), 2000);
     EXPECT_FALSE(Port.LastError().empty());
 
+    const quint16 number = Server.serverPort();
     Server.close();
+    const test::RefusingPort nobody(number);
     EXPECT_THROW(Port.PutString("SR1*"), Exception);
     EXPECT_FALSE(Port.Open());
 }

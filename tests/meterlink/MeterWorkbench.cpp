@@ -1,6 +1,8 @@
 #include "MeterWorkbench.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -34,9 +36,29 @@ MeterWorkbench::MeterWorkbench(sim::MeterConfig config, const KeyOptions& key)
     Prepare(std::move(config), key);
 }
 
+SettledTimeOuts::SettledTimeOuts(ReplyTimer& timer) : Tick(timer.findChild<QTimer*>())
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+SettledTimeOuts::~SettledTimeOuts() { QCoreApplication::instance()->removeEventFilter(this); }
+
+bool SettledTimeOuts::eventFilter(QObject* object, QEvent* event)
+{
+    if (!Tick || object != Tick || event->type() != QEvent::Timer) return false;
+    if (Settling) return true;  // the tick being settled is handled after the settling
+    const int id = static_cast<QTimerEvent*>(event)->timerId();
+    Settling = true;
+    for (int turn = 0; turn < 1000 && Tick && Tick->timerId() == id; ++turn)
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
+    Settling = false;
+    return !Tick || Tick->timerId() != id;
+}
+
 MeterWorkbench::~MeterWorkbench()
 {
     // The window's port goes before the meter's line.
+    timeOuts.reset();
     window.reset();
     SetPortPicker(nullptr);
 }
@@ -44,6 +66,7 @@ MeterWorkbench::~MeterWorkbench()
 void MeterWorkbench::Prepare(sim::MeterConfig config, const KeyOptions& key)
 {
     // One installation at a time: a fixture's end restores the settings file of the one before.
+    timeOuts.reset();
     window.reset();
     pty.reset();
     server.reset();
@@ -58,6 +81,7 @@ void MeterWorkbench::Start(sim::MeterConfig config, const KeyOptions& key)
 {
     Prepare(std::move(config), key);
     window = fixture->Start();
+    timeOuts = std::make_unique<SettledTimeOuts>(*window->Timer1);
     fixture->Boxes.Clear();
 }
 

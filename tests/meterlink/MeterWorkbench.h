@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -60,6 +62,23 @@ inline std::string Dword(int value)
 }
 
 std::string CompilerKey(const KeyOptions& key);
+
+// Lets a reply time-out end only once the simulated meter has had its turn. The meter lives on
+// this thread, so a loaded machine could let the 100 ms serial time-out fall due before the meter
+// read the command, or before the link read the reply. Before a tick is handled, everything
+// ready to run does; a reply handled meanwhile spends the tick. Replies the meter holds back on
+// purpose are timers not yet due, so their time-outs still come first.
+class SettledTimeOuts : public QObject {
+public:
+    explicit SettledTimeOuts(ReplyTimer& timer);
+    ~SettledTimeOuts() override;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QPointer<QTimer> Tick;
+    bool Settling = false;
+};
 
 class MeterWorkbench {
 public:
@@ -115,6 +134,8 @@ public:
     std::unique_ptr<sim::MeterTcpServer> server;
     std::unique_ptr<sim::MeterPty> pty;
     std::unique_ptr<TMain> window;
+    // Set by Start(): the tests that start the window themselves see no time-out race the meter.
+    std::unique_ptr<SettledTimeOuts> timeOuts;
 
 private:
     void Prepare(sim::MeterConfig config, const KeyOptions& key);

@@ -201,6 +201,26 @@ TEST(ProgressWindowTest, ItsTimerLeavesItOpenUntilTheApplicationEnds)
 
 // --- The animation ---
 
+// Records each frame an animation shows, in order.
+class FrameRecorder : public QObject {
+public:
+    explicit FrameRecorder(const TAnimate& animation) : Animation(animation)
+    {
+        Seen.push_back(animation.CurrentFrame());
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FrameRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (Animation.CurrentFrame() != Seen.back()) Seen.push_back(Animation.CurrentFrame());
+        return false;
+    }
+
+    const TAnimate& Animation;
+    std::vector<int> Seen;
+};
+
 TEST(FileAnimationTest, PlaysItsTwentyFiveFramesRoundAndRound)
 {
     TAnimate animation;
@@ -208,12 +228,11 @@ TEST(FileAnimationTest, PlaysItsTwentyFiveFramesRoundAndRound)
     EXPECT_FALSE(animation.Active());
     EXPECT_EQ(animation.FrameSize(), QSize(272, 60));
     animation.SetActive(true);
-    std::vector<int> frames{animation.CurrentFrame()};
-    while (frames.size() < 30) {
-        test::PumpEvents(5);
-        if (animation.CurrentFrame() != frames.back()) frames.push_back(animation.CurrentFrame());
-    }
-    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], static_cast<int>(i % 25)) << i;
+    // The frame is looked at before every event the application handles, the ticks among them,
+    // so every frame shown is seen however many ticks one turn of the event loop handles.
+    FrameRecorder frames(animation);
+    ASSERT_TRUE(test::WaitUntil([&frames] { return frames.Seen.size() >= 30; }, 20000));
+    for (std::size_t i = 0; i < frames.Seen.size(); ++i) EXPECT_EQ(frames.Seen[i], static_cast<int>(i % 25)) << i;
 }
 
 TEST(FileAnimationTest, BothAnimationsHaveTheirFramesAndNoneHasNothingToPlay)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include "meterlink/ReplyTimer.h"
 
@@ -46,16 +47,25 @@ TEST_F(ReplyTimerTest, IntervalZeroMeansNoTimeOutWhileEnabled)
 }
 
 // A new interval restarts the count: neither the old interval nor the new one counted from the
-// first start may end it early.
+// first start may end it early. The thread sleeps instead of pumping, so no tick can come before
+// the change however slow the machine is; and a slow machine only makes the tick later.
 TEST_F(ReplyTimerTest, NewIntervalRestartsTheCount)
 {
+    QElapsedTimer sinceChange;
+    qint64 tickedAfter = -1;
+    Timer.SetOnTimer([&] {
+        tickedAfter = sinceChange.elapsed();
+        Timer.SetEnabled(false);
+    });
     Timer.SetInterval(400);
     Timer.SetEnabled(true);
-    Pump(300);
+    QThread::msleep(300);
+    sinceChange.start();
     Timer.SetInterval(600);
-    Pump(450);  // 750 ms after the start; 450 ms after the change
-    EXPECT_EQ(Ticks, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(Ticks > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(tickedAfter >= 0, 10000);
+    // The old count would end 100 ms after the change, the new interval from the first start
+    // 300 ms after it.
+    EXPECT_GE(tickedAfter, 590);
 }
 
 TEST_F(ReplyTimerTest, DisablingStopsIt)

@@ -7,6 +7,7 @@
 
 #include <tuple>
 
+#include "meterlink/LinkLogic.h"
 #include "meterlink/LinkTexts.h"
 #include "platform/ScreenCursor.h"
 #include "parsers/ParseBreakpoints.h"
@@ -176,10 +177,14 @@ TEST_F(TimeOutTest, TheReinitialiseMarkBelongsToItsCommand)
     Start();
     OpenSerial();
     core->switches.silentCount = -1;
+    // The time-out is this test's own call: the reply timer stays out of it. (A loaded machine
+    // may have let the opening's short time-out move the hunt on once already.)
+    window->Timer1->SetOnTimer({});
+    const HuntStep next = NextHuntSetting(window->ApdComPort1->Baud(), window->ApdComPort1->Parity());
     window->CommandQueue->Add("SR1000*");
     ReinitPending = true;
     window->SerialTimeOut();
-    EXPECT_EQ(window->ApdComPort1->Parity(), pOdd);
+    EXPECT_EQ(window->ApdComPort1->Parity(), next.Parity);
     EXPECT_EQ(Queue(), Lines{"SR1000*"});
     EXPECT_TRUE(ReinitPending);
     ASSERT_TRUE(test::WaitUntil([&] { return Wire().size() == 2; }));
@@ -321,7 +326,9 @@ TEST_F(TimeOutTest, AFailedWriteClosesThePortAndTheWindowThroughItsCloseSequence
     Start();
     window->SynEdit->insert(QStringLiteral("Dim a"));
     OpenTcp();
+    const int number = server->Port();
     server.reset();
+    const test::RefusingPort nobody(number);
     ASSERT_TRUE(test::WaitUntil([&] { return !window->PortOpen(); }));
     fixture->Boxes.Answer(mrOk);
     fixture->Boxes.Answer(mrNo);

@@ -185,7 +185,7 @@ TEST_P(ParseBreakpointsBadLine, RaisesAndKeepsEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseBreakpointsBadLine,
-    ::testing::Values("12 34a", "12 3,4", "1 10x", "99999999999 5", "5 99999999999", "2147483648",
+    ::testing::Values("12 34a", "12 0x1F", "12 0XFFFFFFFB", "12 3,4", "1 10x", "99999999999 5", "5 99999999999", "2147483648",
         "3 2147483648"));
 
 TEST(ParseBreakpoints, LaterAddressForSameLineWins)

@@ -1,5 +1,12 @@
 #include "Fixtures.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +14,30 @@
 #include "platform/FileSystem.h"
 
 namespace ulmar::test {
+
+RefusingPort::RefusingPort(unsigned short number)
+{
+    Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The closed server's connections may linger on its number.
+    const int reuse = 1;
+    if (Socket >= 0) ::setsockopt(Socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(number);
+    socklen_t length = sizeof address;
+    if (Socket < 0 || ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (Socket >= 0) ::close(Socket);
+        throw std::runtime_error("no loopback port to refuse connections on");
+    }
+    FNumber = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(Socket);
+}
 
 MessageRecorder::MessageRecorder()
 {

@@ -28,6 +28,24 @@ private:
     std::vector<MessageRecord> Shown;
 };
 
+// A TCP port on 127.0.0.1 that refuses every connection for as long as this object lives: it is
+// bound but never listens, so no other program can take the number meanwhile (a number read off a
+// server that was closed again could be anybody's by the time it is used). Given a number, it
+// takes over the port of a server that was closed just before.
+class RefusingPort {
+public:
+    explicit RefusingPort(unsigned short number = 0);
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    unsigned short Number() const { return FNumber; }
+
+private:
+    int Socket = -1;
+    unsigned short FNumber = 0;
+};
+
 // A temporary installation folder (with config\) and a settings file ($ULMAR_REGISTRY) for it.
 class TempInstallation {
 public:

@@ -3,6 +3,7 @@
 
 #include "Workbench.h"
 #include "meterlink/MsgDeviceInfo.h"
+#include "parsers/ParseBreakpoints.h"
 #include "platform/Application.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
@@ -71,6 +72,44 @@ TEST(Settings, AFailedLoadStopsAtItsStepWithItsMessage)
         EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{c.message}));
         EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtPlain);
         EXPECT_EQ(CompilerParameters, c.parameters);
+    }
+}
+
+// A breakpoint table no meter could have (or one past the last 32-bit register) is refused like a
+// value of the wrong kind, before anything is allocated for it: start-up goes on with the table
+// it had, and the load stops there.
+TEST(Settings, AnImpossibleBreakpointTableIsRefusedWithTheMessageOfItsCount)
+{
+    struct Case { const char* first; const char* count; bool refused; };
+    const Case cases[] = {
+        {"0000012c", "7fffffff", true},
+        {"0000012c", "00010001", true},
+        {"7ffffff0", "00000010", true},
+        {"00000000", "80000000", false},  // negative: a table without registers
+        {"7fffffef", "00000010", false},  // up to the last register
+        {"0000012c", "00010000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.count);
+        std::string key = test::WorkbenchFixture::DefaultCompilerKey();
+        key.replace(key.find("\"Breakpoint\"=dword:") + 19, 8, c.first);
+        key.replace(key.find("\"BreakpointCount\"=dword:") + 24, 8, c.count);
+        test::WorkbenchFixture fixture(key);
+        InitMainUnitGlobals();
+        auto window = fixture.Start();
+        EXPECT_EQ(BreakpointBase, static_cast<int32_t>(std::stoul(c.first, nullptr, 16)));
+        if (c.refused) {
+            EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Invalid data type for 'BreakpointCount'"}));
+            EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtPlain);
+            EXPECT_EQ(CompilerParameters, "");
+            EXPECT_EQ(BreakPoints->SlotCount, 0);
+            EXPECT_EQ(BreakPoints->Slots.size(), 1u);
+        } else {
+            EXPECT_TRUE(fixture.Boxes.Texts().empty());
+            EXPECT_EQ(CompilerParameters, "-S config\\symbols.txt  -g 3 -x");
+            EXPECT_EQ(BreakPoints->SlotCount, static_cast<int32_t>(std::stoul(c.count, nullptr, 16)));
+        }
+        EXPECT_TRUE(window->isVisible());
     }
 }
 

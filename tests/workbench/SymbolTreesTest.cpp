@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "Workbench.h"
+#include "parsers/ParseBreakpoints.h"
 #include "parsers/MapClasses.h"
 #include "platform/Application.h"
 #include "platform/Text.h"
@@ -97,17 +98,24 @@ TEST_F(SymbolTreesTest, AVersionLineAloneGivesTheRootsOnly)
     EXPECT_EQ(window->SymbolsVersion, "3");
 }
 
+// Addresses are decimal: a hexadecimal one is as bad as any other text that is no decimal number.
 TEST_F(SymbolTreesTest, ABadDebugLineIsReportedByItsIndexAndEndsTheLoad)
 {
-    auto window = Start("V1\r\n");
-    fixture.InstallCompiler();
-    fixture.Behave("compile.cmp", "100: 1\r\n");
-    fixture.Behave("debug.txt", "40 X_Y %count\r\nBREAKPOINTS\r\n12 34a\r\n41 X_Y %late\r\n");
-    window->Compile1Click();
-    const std::string path = fixture.Install.FolderText() + "debug.txt";
-    EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Error loading file " + path + "\r\n\r\nInvalid data on line 2",
-                                                                "Code compiled succesfully."}));
-    EXPECT_NE(Find(window->TreeView1, "%count"), nullptr);
+    for (const char* address : {"34a", "0x1F", "0X1f", "0xFFFFFFFB", "2147483648"}) {
+        SCOPED_TRACE(address);
+        auto window = Start("V1\r\n");
+        fixture.InstallCompiler();
+        fixture.Behave("compile.cmp", "100: 1\r\n");
+        fixture.Behave("debug.txt", std::string("40 X_Y %count\r\nBREAKPOINTS\r\n12 ") + address +
+                                        "\r\n41 X_Y %late\r\n");
+        window->Compile1Click();
+        const std::string path = fixture.Install.FolderText() + "debug.txt";
+        EXPECT_EQ(fixture.Boxes.Texts(), (std::vector<std::string>{"Error loading file " + path + "\r\n\r\nInvalid data on line 2",
+                                                                    "Code compiled succesfully."}));
+        EXPECT_NE(Find(window->TreeView1, "%count"), nullptr);
+        EXPECT_EQ(BreakPoints->LineAddresses.count(12), 0u);
+        fixture.Boxes.Clear();
+    }
 }
 
 TEST_F(SymbolTreesTest, UserVariablesOfACompileJoinTheFunctionalListingOnly)
