@@ -36,6 +36,7 @@ class ReplyTimer;
 class SyntaxHighlighter;
 class TKelParseTreeNodes;
 class TFindDialog;
+class StatusDisplay;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -238,6 +239,8 @@ public:
     static int ImageIndex(const QAbstractButton* button);
     void SetStatusText(int panel, const std::string& text);
     std::string StatusText(int panel) const;
+    // What the status panels and the progress bar are to show (StatusDisplay.h).
+    StatusDisplay* Status = nullptr;
     std::string HelpFile() const { return HelpFileName; }
     void SetHelpFile(const std::string& file) { HelpFileName = file; }
     QList<QAction*> CompilerItems() const;

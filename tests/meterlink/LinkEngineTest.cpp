@@ -5,7 +5,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <vector>
+#include <map>
 
 #include "parsers/ParseCompiled.h"
 #include "platform/Text.h"
@@ -28,12 +28,22 @@ TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
     EXPECT_TRUE(window->Timer1->Enabled());
     EXPECT_EQ(window->ProgressBar1->value(), 99);
 
-    // A command added while another is outstanding waits; only the bar moves.
+    // A command added while another is outstanding waits; only the bar moves, at the pace the
+    // panels and the bar follow the link: seen while the meter holds the first command.
+    bool barMoved = false;
+    std::string panel1WhileHeld;
+    core->observer = [&](const std::string&, const sim::Reply&) {
+        if (core->Log().size() != 1) return;
+        barMoved = test::WaitUntil([&] { return window->ProgressBar1->value() == 98; });
+        panel1WhileHeld = window->StatusText(1);
+    };
     window->CommandQueue->Add("SR1005*");
     EXPECT_EQ(window->StatusText(1), "SR1000*");
-    EXPECT_EQ(window->ProgressBar1->value(), 98);
 
     window->WaitForQueue();
+    core->observer = nullptr;
+    EXPECT_TRUE(barMoved);
+    EXPECT_EQ(panel1WhileHeld, "SR1000*");
     EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1005*"}));
     EXPECT_EQ(window->StatusText(0), "");
     EXPECT_EQ(window->StatusText(1), "");
@@ -47,26 +57,41 @@ TEST_F(LinkEngineTest, TheBarGrowsToTheLongestQueue)
 {
     Start();
     OpenTcp();
-    // The bar is sampled at every change, so how many replies one turn of the event loop
-    // handles (the simulator answers on this thread) makes no difference.
-    struct Sample {
-        int maximum, value, queued;
+    // The bar follows the link at a pace a person can read, so it is looked at while the meter
+    // holds a command. While it holds the first, all 200 are queued: only a send looks at the
+    // queue's length, so the maximum stays. While it holds the 51st, 150 are queued (that one
+    // included) and the bar shows 49 of the longest queue's 199 answered, with the command and
+    // what remains in the panels.
+    struct Held {
+        int maximum = -1, value = -1;
+        std::string remaining, command;
     };
-    std::vector<Sample> samples;
-    QObject::connect(window->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        samples.push_back({window->ProgressBar1->maximum(), value, window->CommandQueue->Count()});
-    });
+    std::map<std::size_t, Held> held;
+    core->observer = [&](const std::string&, const sim::Reply&) {
+        const std::size_t heard = core->Log().size();
+        if (heard != 1 && heard != 51) return;
+        const int queued = window->CommandQueue->Count();
+        const int maximum = heard == 1 ? 100 : 199;
+        const int answered = std::max(0, maximum - queued);
+        test::WaitUntil([&] {
+            return window->ProgressBar1->maximum() == maximum && window->ProgressBar1->value() == answered;
+        });
+        held[heard] = {window->ProgressBar1->maximum(), window->ProgressBar1->value(), window->StatusText(0),
+                       window->StatusText(1)};
+    };
     window->CommandQueue->Add("SR1000*");
     for (int i = 0; i < 199; ++i) window->CommandQueue->Add("SR1005*");
-    EXPECT_EQ(window->ProgressBar1->maximum(), 100) << "only a send looks at the queue's length";
-    EXPECT_EQ(window->ProgressBar1->value(), 0);
     window->WaitForQueue();
+    core->observer = nullptr;
+    EXPECT_EQ(held[1].maximum, 100) << "only a send looks at the queue's length";
+    EXPECT_EQ(held[1].value, 0);
+    EXPECT_EQ(held[51].maximum, 199) << "the bar grew as the queue drained";
+    EXPECT_EQ(held[51].value, 199 - 150);
+    EXPECT_EQ(held[51].remaining, "Remaining....76%");
+    EXPECT_EQ(held[51].command, "SR1005*");
     EXPECT_EQ(Wire().size(), 200u);
-    const auto at150 = std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.queued == 150; });
-    ASSERT_NE(at150, samples.end()) << "the bar moved as the queue drained";
-    EXPECT_EQ(at150->maximum, 199);
-    EXPECT_EQ(at150->value, 199 - 150);
     EXPECT_EQ(window->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(window->ProgressBar1->value(), 100);
 }
 
 TEST_F(LinkEngineTest, TheNodeAddressIsInsertedOnTheWireAndRepliesAreStillAttributed)
