@@ -222,13 +222,17 @@ int main(int argc, char** argv)
             return 1;
         }
         main.OnClickSerial();
-        main.ApdComPort1->SetPortName(line.SlavePath());
         main.ApdComPort1->SetBaud(PacedBaud);
         FillImage(options.paced);
         std::vector<std::string> heard;
         Comparison c;
         const bool ok = Compare(
-            options.paced, options.rounds, [&] { return WorkbenchSeconds(main, line.Core(), heard); },
+            options.paced, options.rounds, 
+            [&] {
+                // Closing the port forgets the device: the next opening would ask for one.
+                main.ApdComPort1->SetPortName(line.SlavePath());
+                return WorkbenchSeconds(main, line.Core(), heard);
+            },
             [&] { return MinimalSerialSeconds(line.SlavePath(), heard); }, c);
         if (!ok) {
             std::fprintf(stderr, "the exchange on the paced line failed\n");

@@ -168,12 +168,15 @@ int main(int argc, char** argv)
         return 1;
     }
     window.OnClickSerial();
-    window.ApdComPort1->SetPortName(line.SlavePath());
     window.ApdComPort1->SetBaud(PacedBaud);
     const std::string title = "pseudo-terminal paced at " + std::to_string(PacedBaud) + " baud";
     if (!Compare(
             title.c_str(), options.paced, options.rounds,
-            [&] { return EngineSeconds(window, options.paced); },
+            [&] {
+                // Closing the port forgets the device: the next opening would ask for one.
+                window.ApdComPort1->SetPortName(line.SlavePath());
+                return EngineSeconds(window, options.paced);
+            },
             [&] { return MinimalSerialSeconds(line.SlavePath(), options.paced); }, Ratio::Rate,
             "0.95 or more")) {
         std::fprintf(stderr, "an exchange on the paced line failed\n");

@@ -2,10 +2,17 @@
 // progress, the node address on the wire, attribution of replies and the control register.
 #include "LinkHarness.h"
 
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTableWidget>
+#include <QTcpSocket>
+
+#include <sys/ioctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "parsers/ParseCompiled.h"
 #include "platform/Text.h"
@@ -15,7 +22,36 @@ namespace {
 
 using test::Lines;
 
-class LinkEngineTest : public test::LinkTest {};
+class LinkEngineTest : public test::LinkTest {
+protected:
+    // The meter's end of the line: the simulator's side of the connection, or the master side of
+    // its pseudo-terminal.
+    int MeterEnd() const
+    {
+        if (pty) {
+            for (const QSocketNotifier* notifier : pty->findChildren<QSocketNotifier*>())
+                if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled())
+                    return static_cast<int>(notifier->socket());
+        }
+        if (server) {
+            for (const QTcpSocket* socket : server->findChildren<QTcpSocket*>())
+                if (socket->state() == QAbstractSocket::ConnectedState) return static_cast<int>(socket->socketDescriptor());
+        }
+        return -1;
+    }
+
+    // Waits, without processing a single event, until `count` bytes wait to be read at the
+    // meter's end: only what the window has already handed to the line can arrive.
+    static bool ArrivesWithoutEvents(int fd, int count)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        int queued = 0;
+        while (::ioctl(fd, FIONREAD, &queued) == 0 && queued < count && waited.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued >= count;
+    }
+};
 
 TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
 {
@@ -51,6 +87,24 @@ TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
     EXPECT_EQ(window->ProgressBar1->value(), 100);
     EXPECT_TRUE(window->LinkIdle);
     EXPECT_FALSE(window->Timer1->Enabled());
+}
+
+// The command leaves at once, before the window updates anything or its event loop turns again:
+// the line, not the window, sets the pace.
+TEST_F(LinkEngineTest, AQueuedCommandIsOnTheLineBeforeTheWindowGoesOn)
+{
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial line" : "TCP/IP");
+        Start();
+        if (serial) OpenSerial();
+        else OpenTcp();
+        const int meterEnd = MeterEnd();
+        ASSERT_GE(meterEnd, 0);
+        window->CommandQueue->Add("SR1000*");
+        EXPECT_TRUE(ArrivesWithoutEvents(meterEnd, 7));
+        window->WaitForQueue();
+        EXPECT_EQ(Wire(), Lines{"SR1000*"});
+    }
 }
 
 TEST_F(LinkEngineTest, TheBarGrowsToTheLongestQueue)
