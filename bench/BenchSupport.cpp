@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
 #include <QTcpSocket>
@@ -113,6 +114,41 @@ bool MinimalClient::Exchange(const std::string& command)
     }
     Pending.erase(0, end + 2);
     return true;
+}
+
+namespace {
+
+double MinimalSeconds(QIODevice& device, const std::vector<std::string>& commands)
+{
+    MinimalClient client(device);
+    QElapsedTimer clock;
+    clock.start();
+    for (const std::string& command : commands)
+        if (!client.Exchange(command)) return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+double MinimalTcpSeconds(quint16 port, const std::vector<std::string>& commands)
+{
+    QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QElapsedTimer wait;
+    wait.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (socket.state() != QAbstractSocket::ConnectedState) return -1;
+    return MinimalSeconds(socket, commands);
+}
+
+double MinimalSerialSeconds(const std::string& device, int baud, const std::vector<std::string>& commands)
+{
+    QSerialPort serial(QString::fromStdString(device));
+    serial.setBaudRate(baud);
+    if (!serial.open(QIODevice::ReadWrite)) return -1;
+    return MinimalSeconds(serial, commands);
 }
 
 // ---------------------------------------------------------------- paced line

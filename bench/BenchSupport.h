@@ -8,6 +8,7 @@
 // each side does per exchange, not how fast the machine wakes a sleeping thread.
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +49,11 @@ private:
     QIODevice& Device;
     std::string Pending;
 };
+
+// Seconds the minimal client takes for the commands, one exchange after the other; -1 when one
+// fails. On the simulator's port on 127.0.0.1, or on a serial device at the given baud rate.
+double MinimalTcpSeconds(quint16 port, const std::vector<std::string>& commands);
+double MinimalSerialSeconds(const std::string& device, int baud, const std::vector<std::string>& commands);
 
 // The simulated meter behind a pseudo-terminal whose line runs at a real baud rate: a command is
 // heard once its last byte would have arrived (10 bits a byte), and its reply leaves the line

@@ -90,38 +90,6 @@ double WorkbenchSeconds(TMain& main, sim::MeterCore& core, std::vector<std::stri
     return finished ? seconds : -1;
 }
 
-// Seconds the minimal client takes for the same exchanges on an open device.
-double MinimalSeconds(QIODevice& device, const std::vector<std::string>& commands)
-{
-    bench::MinimalClient client(device);
-    QElapsedTimer clock;
-    clock.start();
-    for (const std::string& command : commands)
-        if (!client.Exchange(command)) return -1;
-    return clock.nsecsElapsed() / 1e9;
-}
-
-double MinimalTcpSeconds(quint16 port, const std::vector<std::string>& commands)
-{
-    QTcpSocket socket;
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    QElapsedTimer wait;
-    wait.start();
-    while (socket.state() != QAbstractSocket::ConnectedState && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (socket.state() != QAbstractSocket::ConnectedState) return -1;
-    return MinimalSeconds(socket, commands);
-}
-
-double MinimalSerialSeconds(const std::string& path, const std::vector<std::string>& commands)
-{
-    QSerialPort serial(QString::fromStdString(path));
-    serial.setBaudRate(PacedBaud);
-    if (!serial.open(QIODevice::ReadWrite)) return -1;
-    return MinimalSeconds(serial, commands);
-}
-
 struct Comparison {
     bench::Figures workbench;  // registers/s
     bench::Figures minimal;    // registers/s
@@ -197,7 +165,7 @@ int main(int argc, char** argv)
             },
             [&] {
                 core.Reset();
-                return MinimalTcpSeconds(server.Port(), heard);
+                return bench::MinimalTcpSeconds(server.Port(), heard);
             },
             c);
         if (!ok) {
@@ -233,7 +201,7 @@ int main(int argc, char** argv)
                 main.ApdComPort1->SetPortName(line.SlavePath());
                 return WorkbenchSeconds(main, line.Core(), heard);
             },
-            [&] { return MinimalSerialSeconds(line.SlavePath(), heard); }, c);
+            [&] { return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud, heard); }, c);
         if (!ok) {
             std::fprintf(stderr, "the exchange on the paced line failed\n");
             return 1;

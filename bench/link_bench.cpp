@@ -68,37 +68,6 @@ double EngineSeconds(TMain& window, int reads)
     return seconds;
 }
 
-double MinimalSeconds(QIODevice& device, int reads)
-{
-    bench::MinimalClient client(device);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < reads; ++i)
-        if (!client.Exchange(kCommand)) return -1;
-    return clock.nsecsElapsed() / 1e9;
-}
-
-double MinimalTcpSeconds(quint16 port, int reads)
-{
-    QTcpSocket socket;
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    QElapsedTimer wait;
-    wait.start();
-    while (socket.state() != QAbstractSocket::ConnectedState && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (socket.state() != QAbstractSocket::ConnectedState) return -1;
-    return MinimalSeconds(socket, reads);
-}
-
-double MinimalSerialSeconds(const std::string& path, int reads)
-{
-    QSerialPort serial(QString::fromStdString(path));
-    serial.setBaudRate(PacedBaud);
-    if (!serial.open(QIODevice::ReadWrite)) return -1;
-    return MinimalSeconds(serial, reads);
-}
-
 // Rounds of both in turn; prints microseconds per exchange and the ratio, of the times or (on a
 // line that should be the limit) of the rates. False on a failure.
 enum class Ratio { Time, Rate };
@@ -155,7 +124,8 @@ int main(int argc, char** argv)
     if (!Compare(
             "simulator on 127.0.0.1", options.reads, options.rounds,
             [&] { return EngineSeconds(window, options.reads); },
-            [&] { return MinimalTcpSeconds(server.Port(), options.reads); }, Ratio::Time,
+            [&] { return bench::MinimalTcpSeconds(server.Port(), std::vector<std::string>(options.reads, kCommand)); },
+            Ratio::Time,
             "1.50 or less")) {
         std::fprintf(stderr, "an exchange with the simulator failed\n");
         return 1;
@@ -177,7 +147,10 @@ int main(int argc, char** argv)
                 window.ApdComPort1->SetPortName(line.SlavePath());
                 return EngineSeconds(window, options.paced);
             },
-            [&] { return MinimalSerialSeconds(line.SlavePath(), options.paced); }, Ratio::Rate,
+            [&] {
+                return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud,
+                                                   std::vector<std::string>(options.paced, kCommand));
+            }, Ratio::Rate,
             "0.95 or more")) {
         std::fprintf(stderr, "an exchange on the paced line failed\n");
         return 1;
