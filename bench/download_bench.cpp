@@ -12,12 +12,16 @@
 //
 //   download_bench [--rounds N] [--paced REGISTERS] [REGISTERS ...]
 //   (defaults: 5 rounds, 300 registers on the paced line, images of 2000 and 64000 registers)
+// A small image on 127.0.0.1 takes a few hundredths of a second, where a moment's load on the
+// machine weighs heavily: it gets more rounds, up to 25, so that its median rests on about as
+// many registers as the large image's.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +46,8 @@ using namespace ulmar;
 
 constexpr int FirstRegister = 5000;
 constexpr int PacedBaud = 115200;
+constexpr int MaxRounds = 25;
+constexpr int RegistersPerMedian = 50000;
 
 struct Options {
     int rounds = 5;
@@ -150,15 +156,16 @@ int main(int argc, char** argv)
     main.ApdComPort1->SetWsAddress("127.0.0.1");
     main.ApdComPort1->SetWsPort(std::to_string(server.Port()));
 
-    std::printf("download (a write and a verified read per register), %d rounds each; "
+    std::printf("download (a write and a verified read per register), at least %d rounds each; "
                 "median (lowest - highest)\n", options.rounds);
     std::vector<double> rates;
     for (const int registers : options.sizes) {
         FillImage(registers);
         std::vector<std::string> heard;
         Comparison c;
+        const int rounds = std::max(options.rounds, std::min(MaxRounds, RegistersPerMedian / registers));
         const bool ok = Compare(
-            registers, options.rounds,
+            registers, rounds,
             [&] {
                 core.Reset();
                 return WorkbenchSeconds(main, core, heard);
@@ -172,7 +179,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the exchange with the simulator failed\n");
             return 1;
         }
-        std::printf("%d registers, simulator on 127.0.0.1:\n", registers);
+        std::printf("%d registers, simulator on 127.0.0.1, %d rounds:\n", registers, rounds);
         Print(c);
         std::printf("  workbench / minimal client: %s (goal: 0.67 or more)\n",
                     bench::Describe(c.ratio, "%.2f").c_str());
