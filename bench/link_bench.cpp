@@ -1,141 +1,96 @@
-// Speed of the command link: 5,000 reads through the real link engine of the main window to the
-// simulated meter on 127.0.0.1, against the same 5,000 exchanges made by a minimal blocking socket
-// client. The meter runs on a thread of its own, so both clients meet the same server.
+// Speed of the command link: reads through the real link engine of the main window, against the
+// same reads made by a minimal client, each waiting for its reply line.
+//
+// First against the simulator on 127.0.0.1, served in the same event loop as both clients; then
+// on a pseudo-terminal paced like a serial line at 115200 baud. Each measurement is taken in
+// several rounds, the engine and the minimal client in turn; the figures are the median and the
+// spread (lowest - highest) of the time per exchange.
+//
+//   link_bench [--rounds N] [--reads N] [--paced N]   (defaults: 5 rounds, 5000 reads, 500 paced)
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QSerialPort>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "BenchSupport.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/ReplyTimer.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSystem.h"
-#include "platform/runtime/SysUtils.h"
 #include "simulator/MeterCore.h"
 #include "simulator/MeterTransport.h"
 #include "workbench/Main.h"
 
 namespace {
 
-constexpr int kReads = 5000;
+using namespace ulmar;
+
 const char kCommand[] = "SR1000*";
+constexpr int PacedBaud = 115200;
 
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-// An installation whose one compiler key matches the simulator's registers.
-void WriteInstallation(const QTemporaryDir& dir)
-{
-    QDir(dir.path()).mkpath(QStringLiteral("config"));
-    WriteFile(dir.path() + "/config/symbols.txt", "1.0\r\n");
-    std::string install;  // as the settings file writes a folder: every backslash doubled
-    for (char c : ulmar::FolderText(dir.path().toStdString()))
-        install += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    WriteFile(dir.path() + "/registry.reg",
-              "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-              "\"Install\"=\"" + install + "\"\r\n\"path\"=\"" + install +
-                  "\"\r\n\"Show Device Info\"=dword:00000000\r\n\"Compiler\"=\"Bench\"\r\n\r\n"
-                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Bench]\r\n"
-                  "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"1001\"\r\n\"Address\"=\"1002\"\r\n\"secureRAM\"=\"1010\"\r\n"
-                  "\"secureFlash\"=\"1009\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"
-                  "\"Watchpoint\"=dword:000003f3\r\n\"Breakpoint\"=dword:000003fc\r\n\"BreakpointCount\"=dword:00000004\r\n"
-                  "\"HelpFile\"=\"\"\r\n\"version\"=dword:000003e8\r\n\"symbols\"=\"symbols.txt\"\r\n"
-                  "\"syntax\"=\"syntax.ini\"\r\n\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"\"\r\n\r\n");
-    qputenv("ULMAR_REGISTRY", (dir.path() + "/registry.reg").toLocal8Bit());
-}
-
-// The simulated meter, served from its own thread.
-class MeterThread {
-public:
-    MeterThread()
-    {
-        thread.start();
-        server = new ulmar::sim::MeterTcpServer(core);
-        server->moveToThread(&thread);
-        QMetaObject::invokeMethod(server, [this] { listening = server->Listen(0); }, Qt::BlockingQueuedConnection);
-    }
-    ~MeterThread()
-    {
-        QMetaObject::invokeMethod(server, [this] { delete server; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    quint16 Port() const { return server->Port(); }
-
-    ulmar::sim::MeterCore core;
-    ulmar::sim::MeterTcpServer* server = nullptr;
-    QThread thread;
-    bool listening = false;
+struct Options {
+    int rounds = 5;
+    int reads = 5000;
+    int paced = 500;
 };
 
-double EngineSeconds(ulmar::TMain& window, quint16 port)
+Options ParseOptions(int argc, char** argv)
 {
-    window.ApdComPort1->SetDeviceLayer(ulmar::dlWinsock);
-    window.ApdComPort1->SetWsAddress("127.0.0.1");
-    window.ApdComPort1->SetWsPort(ulmar::IntToStr(port));
-    window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int value = std::max(0, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--rounds") == 0) options.rounds = std::max(1, value);
+        else if (std::strcmp(argv[i], "--reads") == 0) options.reads = std::max(1, value);
+        else if (std::strcmp(argv[i], "--paced") == 0) options.paced = value;
+    }
+    return options;
+}
+
+// Seconds the engine takes for `reads` queued reads, the port opened before and closed after.
+double EngineSeconds(TMain& window, int reads)
+{
     window.OnPortClick();
     if (!window.PortOpen()) return -1;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < kReads; ++i) window.CommandQueue->Add(kCommand);
+    for (int i = 0; i < reads; ++i) window.CommandQueue->Add(kCommand);
     window.WaitForQueue();
     const double seconds = clock.nsecsElapsed() / 1e9;
     window.OnPortClick();
     return seconds;
 }
 
-// One blocking round trip after the other: write the command, read up to CR LF.
-double MinimalClientSeconds(quint16 port)
+// Rounds of both in turn; prints microseconds per exchange and the ratio, of the times or (on a
+// line that should be the limit) of the rates. False on a failure.
+enum class Ratio { Time, Rate };
+
+bool Compare(const char* title, int reads, int rounds, const std::function<double()>& engine,
+             const std::function<double()>& minimal, Ratio kind, const char* goal)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
+    std::vector<double> ours, theirs, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double a = engine();
+        const double b = minimal();
+        if (a <= 0 || b <= 0) return false;
+        ours.push_back(a / reads * 1e6);
+        theirs.push_back(b / reads * 1e6);
+        ratios.push_back(kind == Ratio::Time ? a / b : b / a);
     }
-    QElapsedTimer clock;
-    clock.start();
-    std::string pending;
-    char buffer[256];
-    for (int i = 0; i < kReads; ++i) {
-        if (::write(fd, kCommand, sizeof kCommand - 1) != static_cast<ssize_t>(sizeof kCommand - 1)) break;
-        std::size_t end;
-        while ((end = pending.find("\r\n")) == std::string::npos) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                ::close(fd);
-                return -1;
-            }
-            pending.append(buffer, static_cast<std::size_t>(n));
-        }
-        pending.erase(0, end + 2);
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    ::close(fd);
-    return seconds;
+    std::printf("%d reads of %s, %s:\n", reads, kCommand, title);
+    std::printf("  link engine      %s us per exchange\n", bench::Describe(bench::Summarise(ours), "%.1f").c_str());
+    std::printf("  minimal client   %s us per exchange\n", bench::Describe(bench::Summarise(theirs), "%.1f").c_str());
+    std::printf("  %s: %s (goal: %s)\n",
+                kind == Ratio::Time ? "engine time / minimal client time" : "engine rate / minimal client rate",
+                bench::Describe(bench::Summarise(ratios), "%.2f").c_str(), goal);
+    return true;
 }
 
 }  // namespace
@@ -143,31 +98,62 @@ double MinimalClientSeconds(quint16 port)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    ulmar::UlmarApplication app(argc, argv);
-    ulmar::SetMessageAnswerer([](const ulmar::MessageRecord& box) {
+    UlmarApplication app(argc, argv);
+    const Options options = ParseOptions(argc, argv);
+    SetMessageAnswerer([](const MessageRecord& box) {
         std::fprintf(stderr, "box: %s\n", box.Text.c_str());
-        return static_cast<int>(ulmar::mrOk);
+        return static_cast<int>(mrNo);
     });
     QTemporaryDir dir;
-    WriteInstallation(dir);
-    MeterThread meter;
-    if (!meter.listening) {
+    if (!bench::WriteInstallation(dir)) {
+        std::fprintf(stderr, "cannot write the installation in %s\n", dir.path().toLocal8Bit().constData());
+        return 1;
+    }
+    sim::MeterCore core;
+    sim::MeterTcpServer server(core);
+    if (!server.Listen(0)) {
         std::fprintf(stderr, "the simulated meter cannot listen on 127.0.0.1\n");
         return 1;
     }
-    double engine = 0;
-    {
-        ulmar::TMain window;
-        engine = EngineSeconds(window, meter.Port());
-    }
-    const double minimal = MinimalClientSeconds(meter.Port());
-    if (engine <= 0 || minimal <= 0) {
-        std::fprintf(stderr, "an exchange failed (engine %.3f s, minimal client %.3f s)\n", engine, minimal);
+    TMain window;
+    window.ApdComPort1->SetDeviceLayer(dlWinsock);
+    window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
+    window.ApdComPort1->SetWsAddress("127.0.0.1");
+    window.ApdComPort1->SetWsPort(std::to_string(server.Port()));
+    std::printf("%d rounds each; median (lowest - highest)\n", options.rounds);
+    if (!Compare(
+            "simulator on 127.0.0.1", options.reads, options.rounds,
+            [&] { return EngineSeconds(window, options.reads); },
+            [&] { return bench::MinimalTcpSeconds(server.Port(), std::vector<std::string>(options.reads, kCommand)); },
+            Ratio::Time,
+            "1.50 or less")) {
+        std::fprintf(stderr, "an exchange with the simulator failed\n");
         return 1;
     }
-    std::printf("%d reads of %s from the simulated meter on 127.0.0.1\n", kReads, kCommand);
-    std::printf("  link engine     %8.3f s  %9.0f reads/s\n", engine, kReads / engine);
-    std::printf("  minimal client  %8.3f s  %9.0f reads/s\n", minimal, kReads / minimal);
-    std::printf("  engine time / minimal client time: %.2f (goal: 1.50 or less)\n", engine / minimal);
+    if (options.paced == 0) return 0;
+
+    bench::PacedLine line(PacedBaud);
+    if (!line.Open()) {
+        std::fprintf(stderr, "no paced line: %s\n", line.ErrorText().c_str());
+        return 1;
+    }
+    window.OnClickSerial();
+    window.ApdComPort1->SetBaud(PacedBaud);
+    const std::string title = "pseudo-terminal paced at " + std::to_string(PacedBaud) + " baud";
+    if (!Compare(
+            title.c_str(), options.paced, options.rounds,
+            [&] {
+                // Closing the port forgets the device: the next opening would ask for one.
+                window.ApdComPort1->SetPortName(line.SlavePath());
+                return EngineSeconds(window, options.paced);
+            },
+            [&] {
+                return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud,
+                                                   std::vector<std::string>(options.paced, kCommand));
+            }, Ratio::Rate,
+            "0.95 or more")) {
+        std::fprintf(stderr, "an exchange on the paced line failed\n");
+        return 1;
+    }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/StatusDisplay.h"
 
 namespace ulmar {
 
@@ -82,7 +83,8 @@ void RunAndLock(TMain& main, const TMsgErasing& progress)
     main.LockMacro->setChecked(main.AlwaysLockMacro1->isChecked());
     const int running = ControlValue & ~kControlHalted;
     main.QueueControlWrite(main.LockMacro->isChecked() ? running | kControlLocked : running);
-    main.ProgressBar1->setMaximum(main.CommandQueue->Count());
+    main.Status->SetMaximum(main.CommandQueue->Count());
+    main.Status->ShowSoon();
     main.WaitForQueueOrClose(&progress);
     main.CommandQueue->Clear();
 }

@@ -1,6 +1,7 @@
 // The command queue: sending, framing and attribution of the meter's replies, the identification
 // of the meter, and the reply time-outs with the serial hunt.
 #include <QProgressBar>
+#include <QCoreApplication>
 
 #include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
@@ -19,14 +20,19 @@
 #include "platform/runtime/SysUtils.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/StatusDisplay.h"
 
 namespace ulmar {
 
 // ---------------------------------------------------------------- sending
 
-// Runs on every change of the queue: sends the head when the link is idle.
+// Runs on every change of the queue: sends the head when the link is idle. A run of commands
+// that starts or ends is shown at once; the panels and the bar follow everything in between at a
+// pace a person can read.
 void TMain::CommandQueueChange()
 {
+    const bool sending = LinkIdle && CommandQueue->Count() > 0;
+    const bool runEnds = LinkIdle && CommandQueue->Count() == 0;
     if (LinkIdle) {
         if (CommandQueue->Count() > 0) {
             SendHead();
@@ -36,12 +42,15 @@ void TMain::CommandQueueChange()
                 ApdComPort1->FlushInBuffer();
                 ApdComPort1->FlushOutBuffer();
             }
-            SetStatusText(0, "");
-            SetStatusText(1, "");
-            ProgressBar1->setMaximum(100);
+            Status->SetText(0, "");
+            Status->SetText(1, "");
+            Status->SetMaximum(100);
         }
     }
-    ProgressBar1->setValue(ProgressPosition(ProgressBar1->maximum(), CommandQueue->Count()));
+    Status->SetValue(ProgressPosition(Status->Maximum(), CommandQueue->Count()));
+    if (runEnds) Status->ShowWhenReplyDone();
+    else if (sending && !Status->HandlingReply()) Status->Show();
+    else Status->ShowSoon();
 }
 
 // The queue keeps the command as it was queued; CurrentCommand keeps it as sent, with the node
@@ -56,9 +65,9 @@ void TMain::SendHead()
             ApdComPort1->PutString(CurrentCommand);
         LinkIdle = false;
         ++SendSerial;
-        SetStatusText(1, CurrentCommand);
-        if (ProgressBar1->maximum() < CommandQueue->Count()) ProgressBar1->setMaximum(CommandQueue->Count());
-        SetStatusText(0, RemainingText(std::max(0, ProgressBar1->value()), ProgressBar1->maximum()));
+        Status->SetText(1, CurrentCommand);
+        if (Status->Maximum() < CommandQueue->Count()) Status->SetMaximum(CommandQueue->Count());
+        Status->SetText(0, RemainingText(std::max(0, Status->Value()), Status->Maximum()));
         Timer1->SetEnabled(true);
     } catch (const std::exception&) {
         SendFailed();
@@ -127,6 +136,7 @@ void TMain::BeginReply()
 // takes that command off the queue, so the opening goes on instead of waiting for ever.
 void TMain::IDMeter(const std::string& reply)
 {
+    const StatusDisplay::ReplyHandling handling(*Status);
     BeginReply();
     if (CommandQueue->Count() > 0) SetDefaultCursor();
     const bool isRead = CommandParser->IsRead;
@@ -165,6 +175,7 @@ void TMain::RefuseVersion()
 // command is on its way while this reply is handed on.
 void TMain::AckWritten(const std::string& reply)
 {
+    const StatusDisplay::ReplyHandling handling(*Status);
     BeginReply();
     if (CommandQueue->Count() > 0) CommandQueue->Delete(0);
     if (CommandQueue->Count() > 0) SetDefaultCursor();

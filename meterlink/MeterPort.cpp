@@ -242,6 +242,10 @@ void MeterPort::PutString(const std::string& text)
         FLastError = "Cannot write to the port: " + FromQ(device->errorString());
         throw Exception(FLastError);
     }
+    // Out on the line now, not at the next turn of the event loop: the window's own updates that
+    // follow a send must not hold the command back.
+    if (UsesSocket()) Socket->flush();
+    else Serial->flush();
 }
 
 int MeterPort::OutBuffFree()

@@ -90,8 +90,9 @@ public:
     void FlushInBuffer();
     void FlushOutBuffer();
 
-    // Writes the bytes as they are; raises an Exception when they cannot be written (serial port
-    // closed, TCP/IP connection not to be made).
+    // Writes the bytes as they are, handing them to the line at once (as much as the line takes
+    // without waiting; the rest follows from the event loop); raises an Exception when they cannot
+    // be written (serial port closed, TCP/IP connection not to be made).
     void PutString(const std::string& text);
 
     // Free space in the output buffer in bytes; 0 for a closed serial port.

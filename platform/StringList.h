@@ -1,7 +1,9 @@
 #pragma once
 // An ordered list of texts that reports every change, as the framework's string list does: the
-// command queue's sending handler hangs on that change event.
+// command queue's sending handler hangs on that change event. Held in a deque: the queue takes
+// its head off at every reply, and that must not cost more the more is still waiting.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ public:
 
     int Count() const { return static_cast<int>(Items.size()); }
     const std::string& operator[](int index) const { return Items.at(static_cast<size_t>(index)); }
-    const std::vector<std::string>& Strings() const { return Items; }
+    std::vector<std::string> Strings() const { return {Items.begin(), Items.end()}; }
 
     int Add(const std::string& text)
     {
@@ -51,7 +53,7 @@ private:
         if (OnChange) OnChange();
     }
 
-    std::vector<std::string> Items;
+    std::deque<std::string> Items;
 };
 
 }  // namespace ulmar

@@ -37,6 +37,7 @@ class SyntaxHighlighter;
 class TKelParseTreeNodes;
 class TFindDialog;
 struct ProcessOutcome;
+class StatusDisplay;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -249,7 +250,9 @@ public:
     static int ImageIndex(const QAbstractButton* button);
     void SetStatusText(int panel, const std::string& text);
     std::string StatusText(int panel) const;
-    QString StatusDisplay(int panel) const;  // as shown, every character
+    QString StatusShown(int panel) const;  // as shown, every character
+    // What the status panels and the progress bar are to show (StatusDisplay.h).
+    StatusDisplay* Status = nullptr;
     std::string HelpFile() const { return HelpFileName; }
     void SetHelpFile(const std::string& file) { HelpFileName = file; }
     QList<QAction*> CompilerItems() const;

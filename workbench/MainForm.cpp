@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "workbench/FindDialogs.h"
 #include "workbench/Main.h"
+#include "workbench/StatusDisplay.h"
 #include "workbench/SyntaxHighlighter.h"
 
 namespace ulmar {
@@ -140,6 +141,7 @@ void TMain::BuildStatusBar()
         StatusPanels[i]->setTextFormat(Qt::PlainText);
         StatusBar1->addWidget(StatusPanels[i], i == 0 ? 1 : 2);
     }
+    Status = new StatusDisplay(StatusPanels[0], StatusPanels[1], ProgressBar1, this);
 }
 
 // A tool button linked to a menu item takes the item's caption, enabled state and visibility when
@@ -230,9 +232,11 @@ int TMain::ImageIndex(const QAbstractButton* button)
     return index.isValid() ? index.toInt() : -1;
 }
 
+// Shown at once, whatever the link has waiting to be shown.
 void TMain::SetStatusText(int panel, const std::string& text)
 {
-    StatusPanels[panel]->setText(ToQ(text));
+    Status->SetText(panel, text);
+    Status->Show();
 }
 
 std::string TMain::StatusText(int panel) const
@@ -240,7 +244,7 @@ std::string TMain::StatusText(int panel) const
     return FromQ(StatusPanels[panel]->text());
 }
 
-QString TMain::StatusDisplay(int panel) const
+QString TMain::StatusShown(int panel) const
 {
     return StatusPanels[panel]->text();
 }

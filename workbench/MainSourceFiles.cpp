@@ -13,6 +13,7 @@
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
 #include "workbench/SourceTexts.h"
+#include "workbench/StatusDisplay.h"
 
 namespace ulmar {
 
@@ -182,7 +183,7 @@ void TMain::ShowCaption(const std::string& fileName)
 
 void TMain::ShowStatusPath(const char* label, const std::string& path)
 {
-    StatusPanels[0]->setText(ToQ(label) + PathToQ(path));
+    Status->SetNativeText(0, ToQ(label) + PathToQ(path));
     SetStatusText(1, "");
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Text.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/StatusDisplay.h"
 #include "workbench/MainTexts.h"
 #include "workbench/MsgSplashKelmora.h"
 #include "workbench/SourceTexts.h"
@@ -78,7 +79,8 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     LinkIdle = true;
     Verifying = false;
     Timer1->SetInterval(5000);
-    ProgressBar1->setMaximum(100);
+    Status->SetMaximum(100);
+    Status->Show();
     SetUpToolBar();
     SetUpWatchGrid();
     OpenDialog1.Filter = texts::OpenFilter;

@@ -2,10 +2,17 @@
 // progress, the node address on the wire, attribution of replies and the control register.
 #include "MeterWorkbench.h"
 
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTableWidget>
+#include <QTcpSocket>
+
+#include <sys/ioctl.h>
 
 #include <algorithm>
-#include <vector>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "parsers/ParseCompiled.h"
 #include "platform/Text.h"
@@ -15,7 +22,36 @@ namespace {
 
 using test::Lines;
 
-class LinkEngineTest : public test::LinkTest {};
+class LinkEngineTest : public test::LinkTest {
+protected:
+    // The meter's end of the line: the simulator's side of the connection, or the master side of
+    // its pseudo-terminal.
+    int MeterEnd() const
+    {
+        if (pty) {
+            for (const QSocketNotifier* notifier : pty->findChildren<QSocketNotifier*>())
+                if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled())
+                    return static_cast<int>(notifier->socket());
+        }
+        if (server) {
+            for (const QTcpSocket* socket : server->findChildren<QTcpSocket*>())
+                if (socket->state() == QAbstractSocket::ConnectedState) return static_cast<int>(socket->socketDescriptor());
+        }
+        return -1;
+    }
+
+    // Waits, without processing a single event, until `count` bytes wait to be read at the
+    // meter's end: only what the window has already handed to the line can arrive.
+    static bool ArrivesWithoutEvents(int fd, int count)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        int queued = 0;
+        while (::ioctl(fd, FIONREAD, &queued) == 0 && queued < count && waited.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued >= count;
+    }
+};
 
 TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
 {
@@ -28,12 +64,22 @@ TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
     EXPECT_TRUE(window->Timer1->Enabled());
     EXPECT_EQ(window->ProgressBar1->value(), 99);
 
-    // A command added while another is outstanding waits; only the bar moves.
+    // A command added while another is outstanding waits; only the bar moves, at the pace the
+    // panels and the bar follow the link: seen while the meter holds the first command.
+    bool barMoved = false;
+    std::string panel1WhileHeld;
+    core->observer = [&](const std::string&, const sim::Reply&) {
+        if (core->Log().size() != 1) return;
+        barMoved = test::WaitUntil([&] { return window->ProgressBar1->value() == 98; });
+        panel1WhileHeld = window->StatusText(1);
+    };
     window->CommandQueue->Add("SR1005*");
     EXPECT_EQ(window->StatusText(1), "SR1000*");
-    EXPECT_EQ(window->ProgressBar1->value(), 98);
 
     window->WaitForQueue();
+    core->observer = nullptr;
+    EXPECT_TRUE(barMoved);
+    EXPECT_EQ(panel1WhileHeld, "SR1000*");
     EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1005*"}));
     EXPECT_EQ(window->StatusText(0), "");
     EXPECT_EQ(window->StatusText(1), "");
@@ -43,30 +89,63 @@ TEST_F(LinkEngineTest, OneCommandGoesOutAtOnceAndItsReplyEmptiesThePanels)
     EXPECT_FALSE(window->Timer1->Enabled());
 }
 
+// The command leaves at once, before the window updates anything or its event loop turns again:
+// the line, not the window, sets the pace.
+TEST_F(LinkEngineTest, AQueuedCommandIsOnTheLineBeforeTheWindowGoesOn)
+{
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial line" : "TCP/IP");
+        Start();
+        if (serial) OpenSerial();
+        else OpenTcp();
+        const int meterEnd = MeterEnd();
+        ASSERT_GE(meterEnd, 0);
+        window->CommandQueue->Add("SR1000*");
+        EXPECT_TRUE(ArrivesWithoutEvents(meterEnd, 7));
+        window->WaitForQueue();
+        EXPECT_EQ(Wire(), Lines{"SR1000*"});
+    }
+}
+
 TEST_F(LinkEngineTest, TheBarGrowsToTheLongestQueue)
 {
     Start();
     OpenTcp();
-    // The bar is sampled at every change, so how many replies one turn of the event loop
-    // handles (the simulator answers on this thread) makes no difference.
-    struct Sample {
-        int maximum, value, queued;
+    // The bar follows the link at a pace a person can read, so it is looked at while the meter
+    // holds a command. While it holds the first, all 200 are queued: only a send looks at the
+    // queue's length, so the maximum stays. While it holds the 51st, 150 are queued (that one
+    // included) and the bar shows 49 of the longest queue's 199 answered, with the command and
+    // what remains in the panels.
+    struct Held {
+        int maximum = -1, value = -1;
+        std::string remaining, command;
     };
-    std::vector<Sample> samples;
-    QObject::connect(window->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        samples.push_back({window->ProgressBar1->maximum(), value, window->CommandQueue->Count()});
-    });
+    std::map<std::size_t, Held> held;
+    core->observer = [&](const std::string&, const sim::Reply&) {
+        const std::size_t heard = core->Log().size();
+        if (heard != 1 && heard != 51) return;
+        const int queued = window->CommandQueue->Count();
+        const int maximum = heard == 1 ? 100 : 199;
+        const int answered = std::max(0, maximum - queued);
+        test::WaitUntil([&] {
+            return window->ProgressBar1->maximum() == maximum && window->ProgressBar1->value() == answered;
+        });
+        held[heard] = {window->ProgressBar1->maximum(), window->ProgressBar1->value(), window->StatusText(0),
+                       window->StatusText(1)};
+    };
     window->CommandQueue->Add("SR1000*");
     for (int i = 0; i < 199; ++i) window->CommandQueue->Add("SR1005*");
-    EXPECT_EQ(window->ProgressBar1->maximum(), 100) << "only a send looks at the queue's length";
-    EXPECT_EQ(window->ProgressBar1->value(), 0);
     window->WaitForQueue();
+    core->observer = nullptr;
+    EXPECT_EQ(held[1].maximum, 100) << "only a send looks at the queue's length";
+    EXPECT_EQ(held[1].value, 0);
+    EXPECT_EQ(held[51].maximum, 199) << "the bar grew as the queue drained";
+    EXPECT_EQ(held[51].value, 199 - 150);
+    EXPECT_EQ(held[51].remaining, "Remaining....76%");
+    EXPECT_EQ(held[51].command, "SR1005*");
     EXPECT_EQ(Wire().size(), 200u);
-    const auto at150 = std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.queued == 150; });
-    ASSERT_NE(at150, samples.end()) << "the bar moved as the queue drained";
-    EXPECT_EQ(at150->maximum, 199);
-    EXPECT_EQ(at150->value, 199 - 150);
     EXPECT_EQ(window->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(window->ProgressBar1->value(), 100);
 }
 
 TEST_F(LinkEngineTest, TheNodeAddressIsInsertedOnTheWireAndRepliesAreStillAttributed)

@@ -328,7 +328,7 @@ TEST_F(SourceFilesTest, NamesOfAnyLettersOpenSaveAndShowAsTheyAre)
     EXPECT_TRUE(fixture.Boxes.Texts().empty());
     EXPECT_EQ(FromQ(window->SynEdit->text()), "a = 1");
     EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Müller.bas"));
-    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Loaded: ") + QString::fromStdString(muller));
+    EXPECT_EQ(window->StatusShown(0), QStringLiteral(u"Loaded: ") + QString::fromStdString(muller));
 
     const std::string greek = Native("Über/Grüße Ω.bas");
     fixture.AnswerDialog(greek);
@@ -336,7 +336,7 @@ TEST_F(SourceFilesTest, NamesOfAnyLettersOpenSaveAndShowAsTheyAre)
     window->SaveAs1->trigger();
     EXPECT_EQ(ReadFile(greek), "' a = 1\r\n");
     EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Ulmar Development System - Grüße Ω.bas"));
-    EXPECT_EQ(window->StatusDisplay(0), QStringLiteral(u"Saved: ") + QString::fromStdString(greek));
+    EXPECT_EQ(window->StatusShown(0), QStringLiteral(u"Saved: ") + QString::fromStdString(greek));
     EXPECT_EQ(window->SourceBaseName, "Grüße Ω");
     EXPECT_EQ(SettingsPath(), fixture.Install.FolderText() + "Über\\");
 

@@ -1,0 +1,213 @@
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QIODevice>
+#include <QTcpSocket>
+#include <QSerialPort>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BenchSettings.h"
+#include "platform/FileSystem.h"
+
+namespace ulmar::bench {
+
+namespace {
+
+bool WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+// The registers match the simulated meter's defaults.
+std::string RegistryText(const std::string& installFolder)
+{
+    return SettingsKeyText(installFolder, "Bench") +
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Bench]\r\n"
+           "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"1001\"\r\n\"Address\"=\"1002\"\r\n\"secureRAM\"=\"1010\"\r\n"
+           "\"secureFlash\"=\"1009\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"
+           "\"Watchpoint\"=dword:000003f3\r\n\"Breakpoint\"=dword:000003fc\r\n\"BreakpointCount\"=dword:00000004\r\n"
+           "\"HelpFile\"=\"\"\r\n\"version\"=dword:000003e8\r\n\"symbols\"=\"symbols.txt\"\r\n"
+           "\"syntax\"=\"syntax.ini\"\r\n\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"\"\r\n";
+}
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sleeps most of the way and spins the rest: a sleep alone overshoots by more than a byte's time.
+void WaitUntil(std::int64_t dueNs)
+{
+    constexpr std::int64_t spinNs = 200'000;
+    const std::int64_t sleepNs = dueNs - NowNs() - spinNs;
+    if (sleepNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleepNs));
+    while (NowNs() < dueNs) {
+    }
+}
+
+}  // namespace
+
+bool WriteInstallation(const QTemporaryDir& dir)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    const QString registry = dir.path() + QStringLiteral("/registry.reg");
+    qputenv("ULMAR_REGISTRY", registry.toLocal8Bit());
+    return WriteFile(dir.path() + QStringLiteral("/config/symbols.txt"), "1.0\r\n") &&
+           WriteFile(registry, RegistryText(FolderText(dir.path().toStdString())));
+}
+
+Figures Summarise(std::vector<double> values)
+{
+    Figures figures;
+    if (values.empty()) return figures;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    figures.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    figures.low = values.front();
+    figures.high = values.back();
+    return figures;
+}
+
+std::string Describe(const Figures& figures, const char* format)
+{
+    char median[64], low[64], high[64];
+    std::snprintf(median, sizeof median, format, figures.median);
+    std::snprintf(low, sizeof low, format, figures.low);
+    std::snprintf(high, sizeof high, format, figures.high);
+    return std::string(median) + " (" + low + " - " + high + ")";
+}
+
+// ---------------------------------------------------------------- minimal client
+
+bool MinimalClient::Exchange(const std::string& command)
+{
+    if (Device.write(command.data(), static_cast<qint64>(command.size())) != static_cast<qint64>(command.size()))
+        return false;
+    if (auto* socket = qobject_cast<QTcpSocket*>(&Device)) socket->flush();
+    else if (auto* serial = qobject_cast<QSerialPort*>(&Device)) serial->flush();
+    std::size_t end;
+    while ((end = Pending.find("\r\n")) == std::string::npos) {
+        if (!Device.isOpen()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QByteArray data = Device.readAll();
+        Pending.append(data.constData(), static_cast<std::size_t>(data.size()));
+    }
+    Pending.erase(0, end + 2);
+    return true;
+}
+
+namespace {
+
+double MinimalSeconds(QIODevice& device, const std::vector<std::string>& commands)
+{
+    MinimalClient client(device);
+    QElapsedTimer clock;
+    clock.start();
+    for (const std::string& command : commands)
+        if (!client.Exchange(command)) return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+double MinimalTcpSeconds(quint16 port, const std::vector<std::string>& commands)
+{
+    QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QElapsedTimer wait;
+    wait.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (socket.state() != QAbstractSocket::ConnectedState) return -1;
+    return MinimalSeconds(socket, commands);
+}
+
+double MinimalSerialSeconds(const std::string& device, int baud, const std::vector<std::string>& commands)
+{
+    QSerialPort serial(QString::fromStdString(device));
+    serial.setBaudRate(baud);
+    if (!serial.open(QIODevice::ReadWrite)) return -1;
+    return MinimalSeconds(serial, commands);
+}
+
+// ---------------------------------------------------------------- paced line
+
+PacedLine::PacedLine(int baud) : ByteNs(10'000'000'000LL / baud) {}
+
+PacedLine::~PacedLine()
+{
+    Stop = true;
+    if (Worker.joinable()) Worker.join();
+    if (Slave >= 0) ::close(Slave);
+    if (Master >= 0) ::close(Master);
+}
+
+bool PacedLine::Open()
+{
+    Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0) {
+        Error = "no pseudo-terminal";
+        return false;
+    }
+    Path = ::ptsname(Master);
+    // Kept open here, so the line stays up between the client's sessions; raw, so nothing is
+    // echoed or translated.
+    Slave = ::open(Path.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    if (Slave < 0 || ::tcgetattr(Slave, &raw) != 0) {
+        Error = "cannot open " + Path;
+        return false;
+    }
+    ::cfmakeraw(&raw);
+    ::tcsetattr(Slave, TCSANOW, &raw);
+    Worker = std::thread([this] { Serve(); });
+    return true;
+}
+
+void PacedLine::Serve()
+{
+    std::int64_t heardUpTo = 0;  // when the meter's receiving side has taken in all it was sent
+    char buffer[4096];
+    while (!Stop) {
+        pollfd wanted{Master, POLLIN, 0};
+        if (::poll(&wanted, 1, 20) <= 0 || !(wanted.revents & POLLIN)) continue;
+        const ssize_t n = ::read(Master, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        heardUpTo = std::max(heardUpTo, NowNs()) + n * ByteNs;
+        for (const std::string& command : Framer.Feed(std::string(buffer, static_cast<std::size_t>(n))))
+            Answer(command, heardUpTo);
+    }
+}
+
+void PacedLine::Answer(const std::string& command, std::int64_t heardAt)
+{
+    std::string bytes;
+    for (const std::string& line : Meter.Handle(command).lines) bytes += line + "\r\n";
+    if (bytes.empty()) return;
+    LineFreeAt = std::max(LineFreeAt, heardAt) + static_cast<std::int64_t>(bytes.size()) * ByteNs;
+    WaitUntil(LineFreeAt);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(Master, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace ulmar::bench

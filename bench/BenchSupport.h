@@ -1,0 +1,91 @@
+#pragma once
+// What the link benchmarks share: an installation whose compiler key matches the simulated meter,
+// a minimal client that makes bare exchanges, a paced line, and the figures of several rounds.
+//
+// The workbench and the minimal client wait the same way: in this thread's event loop, for the
+// port to become readable. Against the simulator on 127.0.0.1, the simulator runs in that same
+// loop, so no side waits for another process or thread to wake up and the figures show the work
+// each side does per exchange, not how fast the machine wakes a sleeping thread.
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator/MeterCore.h"
+
+class QIODevice;
+
+namespace ulmar::bench {
+
+// Writes an installation with one compiler key ("Bench") into `dir` and points the program's
+// settings at it. False when a file cannot be written.
+bool WriteInstallation(const QTemporaryDir& dir);
+
+// Median and spread of one measurement taken in several rounds.
+struct Figures {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+Figures Summarise(std::vector<double> values);
+// "median (low-high)" with the given printf format for each value.
+std::string Describe(const Figures& figures, const char* format);
+
+// The least a client can do: write a command, flush it, wait in the event loop for the reply
+// line. Works on a connected socket or an open serial port.
+class MinimalClient {
+public:
+    explicit MinimalClient(QIODevice& device) : Device(device) {}
+    // False when the device fails or closes before the reply line is complete.
+    bool Exchange(const std::string& command);
+
+private:
+    QIODevice& Device;
+    std::string Pending;
+};
+
+// Seconds the minimal client takes for the commands, one exchange after the other; -1 when one
+// fails. On the simulator's port on 127.0.0.1, or on a serial device at the given baud rate.
+double MinimalTcpSeconds(quint16 port, const std::vector<std::string>& commands);
+double MinimalSerialSeconds(const std::string& device, int baud, const std::vector<std::string>& commands);
+
+// The simulated meter behind a pseudo-terminal whose line runs at a real baud rate: a command is
+// heard once its last byte would have arrived (10 bits a byte), and its reply leaves the line
+// once its last byte would have been sent. It runs on a thread of its own so it can keep time
+// while the client's thread works.
+class PacedLine {
+public:
+    explicit PacedLine(int baud);
+    ~PacedLine();
+    PacedLine(const PacedLine&) = delete;
+    PacedLine& operator=(const PacedLine&) = delete;
+
+    bool Open();
+    const std::string& SlavePath() const { return Path; }
+    // The meter itself; to be looked at only while no command is under way.
+    sim::MeterCore& Core() { return Meter; }
+    const std::string& ErrorText() const { return Error; }
+
+private:
+    void Serve();
+    void Answer(const std::string& command, std::int64_t heardAt);
+
+    sim::MeterCore Meter;
+    sim::CommandFramer Framer;
+    std::int64_t ByteNs;
+    std::int64_t LineFreeAt = 0;  // when the meter's sending side is free again
+    int Master = -1;
+    int Slave = -1;
+    std::string Path;
+    std::string Error;
+    std::atomic<bool> Stop{false};
+    std::thread Worker;
+};
+
+}  // namespace ulmar::bench
