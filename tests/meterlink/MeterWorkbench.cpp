@@ -77,11 +77,16 @@ void MeterWorkbench::Prepare(sim::MeterConfig config, const KeyOptions& key)
     core = std::make_unique<sim::MeterCore>(std::move(config));
 }
 
+void MeterWorkbench::StartWindow()
+{
+    window = fixture->Start();
+    timeOuts = std::make_unique<SettledTimeOuts>(*window->Timer1);
+}
+
 void MeterWorkbench::Start(sim::MeterConfig config, const KeyOptions& key)
 {
     Prepare(std::move(config), key);
-    window = fixture->Start();
-    timeOuts = std::make_unique<SettledTimeOuts>(*window->Timer1);
+    StartWindow();
     fixture->Boxes.Clear();
 }
 
@@ -96,7 +101,7 @@ void MeterWorkbench::PointAtServer()
 
 TMain& MeterWorkbench::StartTcp()
 {
-    window = fixture->Start();
+    StartWindow();
     PointAtServer();
     window->TCPIP1->setChecked(true);
     return *window;
@@ -106,7 +111,7 @@ TMain& MeterWorkbench::StartSerial()
 {
     pty = std::make_unique<sim::MeterPty>(*core);
     if (!pty->Open()) ADD_FAILURE() << pty->ErrorText().toStdString();
-    window = fixture->Start();
+    StartWindow();
     window->ApdComPort1->SetPortName(pty->SlavePath());
     return *window;
 }

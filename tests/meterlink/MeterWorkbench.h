@@ -134,11 +134,12 @@ public:
     std::unique_ptr<sim::MeterTcpServer> server;
     std::unique_ptr<sim::MeterPty> pty;
     std::unique_ptr<TMain> window;
-    // Set by Start(): the tests that start the window themselves see no time-out race the meter.
+    // No reply time-out of the window races the meter.
     std::unique_ptr<SettledTimeOuts> timeOuts;
 
 private:
     void Prepare(sim::MeterConfig config, const KeyOptions& key);
+    void StartWindow();
     void PointAtServer();
 };
 
