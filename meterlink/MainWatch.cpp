@@ -29,6 +29,13 @@ namespace {
 
 enum WatchColumn { kActive = 0, kLabel = 1, kRegister = 2, kFormat = 3, kValue = 4, kColumns = 5 };
 
+// A cell's text as the grid holds it; row 0 is the header row.
+QString CellText(const QTableWidget& grid, int column, int row)
+{
+    const QTableWidgetItem* item = row == 0 ? grid.horizontalHeaderItem(column) : grid.item(row, column);
+    return item ? item->text() : QString();
+}
+
 // The Value column takes up what the other columns leave of the cells' area, keeping at least
 // the width of its header.
 void FitValueColumn(QTableWidget* grid)
@@ -134,8 +141,7 @@ void TMain::BindWatchEvents()
 
 std::string TMain::WatchCell(int column, int row) const
 {
-    const QTableWidgetItem* item = row == 0 ? StringGrid1->horizontalHeaderItem(column) : StringGrid1->item(row, column);
-    return item ? FromQ(item->text()) : std::string();
+    return FromQ(CellText(*StringGrid1, column, row));
 }
 
 void TMain::SetWatchCell(int column, int row, const std::string& text)
@@ -171,11 +177,16 @@ QPoint TMain::WatchCellAt(const QPoint& position) const
 
 // The first row, counted from the header row, whose Register cell names the register, case
 // ignored; 0 when none (a match in the header row counts as none).
+// Every read reply looks here, so a cell's text is compared as it stands: only a text with
+// characters the code page lacks needs the trip through it (they read as "?" there).
 int TMain::FindWatchRow(const std::string& reg)
 {
     const QString wanted = ToQ(reg);
-    for (int row = 0; row < StringGrid1->rowCount(); ++row)
-        if (ToQ(WatchCell(kRegister, row)).compare(wanted, Qt::CaseInsensitive) == 0) return row;
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+        const QString text = CellText(*StringGrid1, kRegister, row);
+        const QString asSent = FirstNonAnsi(text) < 0 ? text : ToQ(FromQ(text));
+        if (asSent.compare(wanted, Qt::CaseInsensitive) == 0) return row;
+    }
     return 0;
 }
 
