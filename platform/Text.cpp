@@ -29,22 +29,25 @@ char EncodeChar(char16_t u, bool* known = nullptr)
 
 QString ToQ(const std::string& bytes)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char c : bytes)
-        out.append(QChar(c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : char16_t(c)));
+    // Written in place: every command and reply of the link passes through here.
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (unsigned char c : bytes) *to++ = QChar(c >= 0x80 && c < 0xA0 ? kHighControls[c - 0x80] : char16_t(c));
     return out;
 }
 
 std::string FromQ(const QString& text)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    std::string out(static_cast<size_t>(text.size()), '\0');
+    const QChar* from = text.constData();
+    const qsizetype size = text.size();
+    size_t length = 0;
+    for (qsizetype i = 0; i < size; ++i) {
         // A character beyond the 16-bit range is one character, so one "?".
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        out.push_back(EncodeChar(text[i].unicode()));
+        if (from[i].isHighSurrogate() && i + 1 < size && from[i + 1].isLowSurrogate()) ++i;
+        out[length++] = EncodeChar(from[i].unicode());
     }
+    out.resize(length);
     return out;
 }
 
