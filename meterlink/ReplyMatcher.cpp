@@ -1,6 +1,7 @@
 #include "meterlink/ReplyMatcher.h"
 
 #include "meterlink/MeterPort.h"
+#include "platform/Application.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace ulmar {
@@ -77,10 +78,18 @@ void ReplyMatcher::LimitPartial()
     SkippingOverlong = true;
 }
 
+// The first line waiting is delivered as soon as the port's read notification is over, without
+// a turn of the event loop where the application allows; the lines after it by posted events.
 void ReplyMatcher::Post(std::string line)
 {
     Pending.push_back(std::move(line));
-    if (!DeliveryPosted) PostDelivery();
+    if (DeliveryPosted) return;
+    DeliveryPosted = true;
+    const QPointer<ReplyMatcher> self(this);
+    const bool kept = UlmarApplication::AfterThisEvent([self] {
+        if (self) self->DeliverNext();
+    });
+    if (!kept) PostDelivery();
 }
 
 void ReplyMatcher::PostDelivery()

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIcon>
 
 #include "platform/Dialogs.h"
@@ -16,7 +17,40 @@ namespace ulmar {
 namespace {
 bool terminated = false;
 std::vector<std::string> commandLine;
+
+// One per event being handled, innermost last; a frame whose event is over runs its work closed,
+// so that work it gives rise to is posted rather than held for the outer event.
+struct EventFrame {
+    std::vector<std::function<void()>> after;
+    bool open = true;
+};
+std::vector<EventFrame> eventFrames;
+
+// An event loop that runs inside the handling of an event (a wait, a box) would hold up the work
+// kept for that event until the wait is over: before such a loop sleeps, the work goes to the
+// loop as posted events.
+void PostHeldWork()
+{
+    for (EventFrame& frame : eventFrames) {
+        for (std::function<void()>& work : frame.after)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+        frame.after.clear();
+    }
 }
+
+template <typename Handler>
+bool Guarded(Handler&& handler)
+{
+    try {
+        return handler();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowErrorBox("Unknown exception");
+    }
+    return false;
+}
+}  // namespace
 
 void SetCommandLine(std::vector<std::string> words)
 {
@@ -39,18 +73,29 @@ UlmarApplication::UlmarApplication(int& argc, char** argv) : QApplication(argc, 
     // Every window of the program shows its icon (the desktop entry names the same picture).
     setWindowIcon(QIcon(QStringLiteral(":/images/ulmar.png")));
     terminated = false;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &PostHeldWork);
 }
 
 bool UlmarApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    } catch (...) {
-        ShowErrorBox("Unknown exception");
-    }
-    return false;
+    eventFrames.emplace_back();
+    const bool result = Guarded([&] { return QApplication::notify(receiver, event); });
+    std::vector<std::function<void()>> after = std::move(eventFrames.back().after);
+    eventFrames.back().open = false;
+    for (const std::function<void()>& work : after)
+        Guarded([&] {
+            work();
+            return true;
+        });
+    eventFrames.pop_back();
+    return result;
+}
+
+bool UlmarApplication::AfterThisEvent(std::function<void()> work)
+{
+    if (eventFrames.empty() || !eventFrames.back().open) return false;
+    eventFrames.back().after.push_back(std::move(work));
+    return true;
 }
 
 void UlmarApplication::Terminate()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ public:
     // An exception that escapes an event handler ends that handler and is shown in the error
     // box; the program goes on. Exceptions never cross the event loop.
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Keeps `work` to run as soon as the handling of the event being handled now is over, before
+    // the event loop turns again (no wake-up, no extra turn of the loop); an exception it raises is
+    // shown like one of an event handler. False, with nothing kept, when no event is being handled
+    // here (or only the work of one that is over): the caller then posts an event of its own.
+    static bool AfterThisEvent(std::function<void()> work);
 
     // Ends the message loop without closing the main window (no close sequence).
     static void Terminate();
