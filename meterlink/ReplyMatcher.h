@@ -2,10 +2,11 @@
 // The reply matcher: cuts the data that arrives on the meter port into lines ended by the end
 // string (CR LF) and hands each line, without its end string, to the reply handler.
 //
-// Every line is delivered as an event of its own, queued on the GUI thread, never from inside the
-// port's read notification: a handler that opens a modal box or waits for the command queue runs
-// its own event loop, and the next line is then delivered inside that loop instead of being held
-// up behind it.
+// Every line is delivered on its own, never from inside the port's read notification: the first
+// one waiting as soon as the handling of that notification is over (without a turn of the event
+// loop), the ones after it as events queued on the GUI thread. A handler that opens a modal box or
+// waits for the command queue runs its own event loop, and the next line is then delivered inside
+// that loop instead of being held up behind it.
 //
 // Disabled at first. While disabled, arriving data is dropped; disabling also drops a partial line
 // and the lines cut but not yet delivered, so after the port is closed a late reply is never

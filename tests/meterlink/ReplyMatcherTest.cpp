@@ -1,4 +1,4 @@
-// The reply matcher: framing at CR LF, one queued event per line, enabling and dropping.
+// The reply matcher: framing at CR LF, one delivery per line outside the read, enabling and dropping.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -188,6 +188,62 @@ TEST_F(ReplyMatcherTest, HandlerThatRaisesDoesNotLoseLaterLines)
     FeedAll({"bad\r\n7\r\n"});
     Settle(Matcher);
     SetMessageAnswerer({});
+    EXPECT_EQ(Lines, (std::vector<std::string>{"bad", "7"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"'bad' is not a valid integer value."}));
+}
+
+// Data read while an event is handled (the port's read notification) reaches the handler as soon
+// as that event is over: before an event that was already waiting, never inside the read.
+TEST_F(ReplyMatcherTest, LineReadInAnEventIsDeliveredWhenThatEventIsOver)
+{
+    std::vector<std::string> order;
+    Matcher.SetOnStringPacket([&](const std::string& line) { order.push_back("line " + line); });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            Matcher.Feed(Raw("1\r\n"));
+            order.push_back("read over");
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { order.push_back("next event"); }, Qt::QueuedConnection);
+    Settle(Matcher);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"read over", "line 1", "next event"}));
+}
+
+// The event that read the line waits in an event loop of its own before it is over (a box, the
+// queue wait): the line reaches the handler inside that wait, and a raising handler is shown by
+// the default handler without losing the line after it.
+TEST_F(ReplyMatcherTest, LineReadInAnEventThatWaitsIsDeliveredInsideTheWait)
+{
+    std::vector<std::string> boxes;
+    SetMessageAnswerer([&](const MessageRecord& record) {
+        boxes.push_back(record.Text);
+        return static_cast<int>(mrOk);
+    });
+    Matcher.SetOnStringPacket([this](const std::string& line) {
+        Lines.push_back(line);
+        if (line == "bad") throw Exception("'bad' is not a valid integer value");
+    });
+    bool seenInsideTheWait = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            Matcher.Feed(Raw("bad\r\n7\r\n"));
+            // A stop for a broken delivery only; it never decides a passing run.
+            QTimer failSafe;
+            failSafe.setSingleShot(true);
+            failSafe.start(10000);
+            while (Lines.size() < 2 && failSafe.isActive())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            seenInsideTheWait = Lines.size() == 2;
+        },
+        Qt::QueuedConnection);
+    Settle(Matcher);
+    QCoreApplication::processEvents();
+    SetMessageAnswerer({});
+    EXPECT_TRUE(seenInsideTheWait);
     EXPECT_EQ(Lines, (std::vector<std::string>{"bad", "7"}));
     EXPECT_EQ(boxes, (std::vector<std::string>{"'bad' is not a valid integer value."}));
 }
