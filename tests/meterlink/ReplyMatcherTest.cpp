@@ -44,6 +44,20 @@ protected:
         for (const std::string& chunk : chunks) Matcher.Feed(Raw(chunk));
     }
 
+    // The handler raises on the line "bad", as on a reply that is not a number; the error boxes
+    // shown are kept in `boxes`.
+    void RaiseOnBadLine(std::vector<std::string>& boxes)
+    {
+        SetMessageAnswerer([&boxes](const MessageRecord& record) {
+            boxes.push_back(record.Text);
+            return static_cast<int>(mrOk);
+        });
+        Matcher.SetOnStringPacket([this](const std::string& line) {
+            Lines.push_back(line);
+            if (line == "bad") throw Exception("'bad' is not a valid integer value");
+        });
+    }
+
     ReplyMatcher Matcher;
     std::vector<std::string> Lines;
 };
@@ -177,14 +191,7 @@ TEST_F(ReplyMatcherTest, EnablingAgainKeepsThePartialLine)
 TEST_F(ReplyMatcherTest, HandlerThatRaisesDoesNotLoseLaterLines)
 {
     std::vector<std::string> boxes;
-    SetMessageAnswerer([&](const MessageRecord& record) {
-        boxes.push_back(record.Text);
-        return static_cast<int>(mrOk);
-    });
-    Matcher.SetOnStringPacket([this](const std::string& line) {
-        Lines.push_back(line);
-        if (line == "bad") throw Exception("'bad' is not a valid integer value");
-    });
+    RaiseOnBadLine(boxes);
     FeedAll({"bad\r\n7\r\n"});
     Settle(Matcher);
     SetMessageAnswerer({});
@@ -218,14 +225,7 @@ TEST_F(ReplyMatcherTest, LineReadInAnEventIsDeliveredWhenThatEventIsOver)
 TEST_F(ReplyMatcherTest, LineReadInAnEventThatWaitsIsDeliveredInsideTheWait)
 {
     std::vector<std::string> boxes;
-    SetMessageAnswerer([&](const MessageRecord& record) {
-        boxes.push_back(record.Text);
-        return static_cast<int>(mrOk);
-    });
-    Matcher.SetOnStringPacket([this](const std::string& line) {
-        Lines.push_back(line);
-        if (line == "bad") throw Exception("'bad' is not a valid integer value");
-    });
+    RaiseOnBadLine(boxes);
     bool seenInsideTheWait = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
