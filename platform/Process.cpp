@@ -85,8 +85,9 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Where wine is on the PATH, or "" when it is not there.
-std::string FindWine()
+}  // namespace
+
+std::string WineProgram()
 {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";
@@ -102,6 +103,8 @@ std::string FindWine()
         start = colon + 1;
     }
 }
+
+namespace {
 
 // 0 with `windows` telling whether the file begins with "MZ"; a missing file gives its error.
 // A file that cannot be read is left to the start to judge.
@@ -201,7 +204,7 @@ ProcessOutcome RunHidden(const std::string& folder, const std::string& file, con
     if (outcome.StartError) return outcome;
 
     std::vector<std::string> argv;
-    const std::string wine = windows ? FindWine() : "";
+    const std::string wine = windows ? WineProgram() : "";
     outcome.NeedsWine = windows && wine.empty();
     if (!wine.empty()) argv.push_back(wine);
     argv.push_back(program);
@@ -226,11 +229,6 @@ std::string SignalText(int signal)
 {
     const char* name = ::strsignal(signal);
     return std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
-}
-
-std::string WineProgram()
-{
-    return FindWine();
 }
 
 }  // namespace ulmar
