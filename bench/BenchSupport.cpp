@@ -93,6 +93,14 @@ std::string Describe(const Figures& figures, const char* format)
     return std::string(median) + " (" + low + " - " + high + ")";
 }
 
+void Settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // ---------------------------------------------------------------- minimal client
 
 bool MinimalClient::Exchange(const std::string& command)
@@ -117,6 +125,7 @@ namespace {
 double MinimalSeconds(QIODevice& device, const std::vector<std::string>& commands)
 {
     MinimalClient client(device);
+    Settle();
     QElapsedTimer clock;
     clock.start();
     for (const std::string& command : commands)

@@ -27,6 +27,10 @@ namespace ulmar::bench {
 // settings at it. False when a file cannot be written.
 bool WriteInstallation(const QTemporaryDir& dir);
 
+// Handles whatever the events before a measurement left pending (the repaint after a port was
+// opened, a deferred deletion), so that neither side's figure pays for the other's leftovers.
+void Settle();
+
 // Median and spread of one measurement taken in several rounds.
 struct Figures {
     double median = 0;

@@ -7,14 +7,14 @@
 //
 // First against the simulator on 127.0.0.1, served in the same event loop as both clients, for
 // each image size given; then on a pseudo-terminal paced like a serial line at 115200 baud, where
-// the line should be the limit. Each measurement is taken in several rounds, the workbench and
-// the minimal client in turn; the figures are the median and the spread (lowest - highest).
+// the line should be the limit. Each round runs the workbench and the minimal client in turn; the
+// figures are the median and the spread (lowest - highest) of the rounds.
 //
 //   download_bench [--rounds N] [--paced REGISTERS] [REGISTERS ...]
-//   (defaults: 5 rounds, 300 registers on the paced line, images of 2000 and 64000 registers)
-// A small image on 127.0.0.1 takes a few hundredths of a second, where a moment's load on the
-// machine weighs heavily: it gets more rounds, up to 25, so that its median rests on about as
-// many registers as the large image's.
+//   (defaults: 5 blocks of rounds, 300 registers on the paced line, images of 2000 and 64000
+//   registers)
+// On 127.0.0.1 the image sizes take turns in N blocks; the ratio of the rates of the largest and
+// the smallest image is taken block by block. On the paced line N is the number of rounds.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -46,8 +46,8 @@ using namespace ulmar;
 
 constexpr int FirstRegister = 5000;
 constexpr int PacedBaud = 115200;
-constexpr int MaxRounds = 25;
-constexpr int RegistersPerMedian = 50000;
+constexpr int MaxRoundsPerBlock = 5;
+constexpr int RegistersPerBlock = 10000;
 
 struct Options {
     int rounds = 5;
@@ -65,6 +65,14 @@ Options ParseOptions(int argc, char** argv)
     }
     if (options.sizes.empty()) options.sizes = {2000, 64000};
     return options;
+}
+
+// A small image takes a few hundredths of a second, where a moment's load on the machine weighs
+// heavily: it gets more rounds per block, up to 5, so that its median rests on about as many
+// registers as a large image's.
+int RoundsPerBlock(int registers)
+{
+    return std::max(1, std::min(MaxRoundsPerBlock, RegistersPerBlock / registers));
 }
 
 std::string Value(int i)
@@ -88,6 +96,7 @@ double WorkbenchSeconds(TMain& main, sim::MeterCore& core, std::vector<std::stri
     if (!main.PortOpen()) return -1;
     main.Compiled = true;
     core.ClearLog();
+    bench::Settle();
     QElapsedTimer clock;
     clock.start();
     main.DownloadMacroClick();
@@ -98,33 +107,32 @@ double WorkbenchSeconds(TMain& main, sim::MeterCore& core, std::vector<std::stri
     return finished ? seconds : -1;
 }
 
-struct Comparison {
-    bench::Figures workbench;  // registers/s
-    bench::Figures minimal;    // registers/s
-    bench::Figures ratio;      // workbench rate / minimal rate, round by round
+// The rounds of one image size: the rates of both sides, and their ratio round by round.
+struct Rounds {
+    std::vector<double> workbench;  // registers/s
+    std::vector<double> minimal;    // registers/s
+    std::vector<double> ratio;      // workbench rate / minimal rate
 };
 
-// Rounds of the workbench and the minimal client in turn; false when an exchange failed.
-bool Compare(int registers, int rounds, const std::function<double()>& workbench,
-             const std::function<double()>& minimal, Comparison& result)
+// One round of the workbench and the minimal client in turn; false when an exchange failed.
+bool Round(int registers, const std::function<double()>& workbench, const std::function<double()>& minimal,
+           Rounds& rounds)
 {
-    std::vector<double> ours, theirs, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const double a = workbench();
-        const double b = minimal();
-        if (a <= 0 || b <= 0) return false;
-        ours.push_back(registers / a);
-        theirs.push_back(registers / b);
-        ratios.push_back(b / a);
-    }
-    result = {bench::Summarise(ours), bench::Summarise(theirs), bench::Summarise(ratios)};
+    const double a = workbench();
+    const double b = minimal();
+    if (a <= 0 || b <= 0) return false;
+    rounds.workbench.push_back(registers / a);
+    rounds.minimal.push_back(registers / b);
+    rounds.ratio.push_back(b / a);
     return true;
 }
 
-void Print(const Comparison& c)
+void Print(const Rounds& r, const char* goal)
 {
-    std::printf("  workbench (F9)   %s registers/s\n", bench::Describe(c.workbench, "%.0f").c_str());
-    std::printf("  minimal client   %s registers/s\n", bench::Describe(c.minimal, "%.0f").c_str());
+    std::printf("  workbench (F9)   %s registers/s\n", bench::Describe(bench::Summarise(r.workbench), "%.0f").c_str());
+    std::printf("  minimal client   %s registers/s\n", bench::Describe(bench::Summarise(r.minimal), "%.0f").c_str());
+    std::printf("  workbench / minimal client: %s (goal: %s)\n", bench::Describe(bench::Summarise(r.ratio), "%.2f").c_str(),
+                goal);
 }
 
 }  // namespace
@@ -158,38 +166,50 @@ int main(int argc, char** argv)
     main.ApdComPort1->SetWsAddress("127.0.0.1");
     main.ApdComPort1->SetWsPort(std::to_string(server.Port()));
 
-    std::printf("download (a write and a verified read per register), at least %d rounds each; "
+    std::printf("download (a write and a verified read per register), %d blocks; "
                 "median (lowest - highest)\n", options.rounds);
-    std::vector<double> rates;
-    for (const int registers : options.sizes) {
-        FillImage(registers);
-        std::vector<std::string> heard;
-        Comparison c;
-        const int rounds = std::max(options.rounds, std::min(MaxRounds, RegistersPerMedian / registers));
-        const bool ok = Compare(
-            registers, rounds,
-            [&] {
-                core.Reset();
-                return WorkbenchSeconds(main, core, heard);
-            },
-            [&] {
-                core.Reset();
-                return bench::MinimalTcpSeconds(server.Port(), heard);
-            },
-            c);
-        if (!ok) {
-            std::fprintf(stderr, "the exchange with the simulator failed\n");
-            return 1;
+    // The sizes take turns, block by block, so that the ratio of their rates compares downloads
+    // made at nearly the same moment and a change in the machine's load weighs on both alike.
+    std::vector<Rounds> results(options.sizes.size());
+    std::vector<double> sizeRatios;
+    for (int block = 0; block < options.rounds; ++block) {
+        std::vector<double> blockRates;
+        for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+            const int registers = options.sizes[i];
+            FillImage(registers);
+            std::vector<std::string> heard;
+            const std::size_t before = results[i].workbench.size();
+            for (int round = 0; round < RoundsPerBlock(registers); ++round) {
+                const bool ok = Round(
+                    registers,
+                    [&] {
+                        core.Reset();
+                        return WorkbenchSeconds(main, core, heard);
+                    },
+                    [&] {
+                        core.Reset();
+                        return bench::MinimalTcpSeconds(server.Port(), heard);
+                    },
+                    results[i]);
+                if (!ok) {
+                    std::fprintf(stderr, "the exchange with the simulator failed\n");
+                    return 1;
+                }
+            }
+            blockRates.push_back(bench::Summarise({results[i].workbench.begin() + static_cast<long>(before),
+                                                   results[i].workbench.end()}).median);
         }
-        std::printf("%d registers, simulator on 127.0.0.1, %d rounds:\n", registers, rounds);
-        Print(c);
-        std::printf("  workbench / minimal client: %s (goal: 0.67 or more)\n",
-                    bench::Describe(c.ratio, "%.2f").c_str());
-        rates.push_back(c.workbench.median);
+        sizeRatios.push_back(blockRates.back() / blockRates.front());
     }
-    if (rates.size() > 1) {
-        std::printf("workbench rate, %d registers / %d registers: %.2f (goal: 0.80 to 1.20)\n",
-                    options.sizes.back(), options.sizes.front(), rates.back() / rates.front());
+    for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+        std::printf("%d registers, simulator on 127.0.0.1, %zu rounds:\n", options.sizes[i],
+                    results[i].workbench.size());
+        Print(results[i], "0.67 or more");
+    }
+    if (options.sizes.size() > 1) {
+        std::printf("workbench rate, %d registers / %d registers, block by block: %s (goal: 0.80 to 1.20)\n",
+                    options.sizes.back(), options.sizes.front(),
+                    bench::Describe(bench::Summarise(sizeRatios), "%.2f").c_str());
     }
 
     if (options.paced > 0) {
@@ -202,23 +222,24 @@ int main(int argc, char** argv)
         main.ApdComPort1->SetBaud(PacedBaud);
         FillImage(options.paced);
         std::vector<std::string> heard;
-        Comparison c;
-        const bool ok = Compare(
-            options.paced, options.rounds, 
-            [&] {
-                // Closing the port forgets the device: the next opening would ask for one.
-                main.ApdComPort1->SetPortName(line.SlavePath());
-                return WorkbenchSeconds(main, line.Core(), heard);
-            },
-            [&] { return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud, heard); }, c);
-        if (!ok) {
-            std::fprintf(stderr, "the exchange on the paced line failed\n");
-            return 1;
+        Rounds r;
+        for (int round = 0; round < options.rounds; ++round) {
+            const bool ok = Round(
+                options.paced,
+                [&] {
+                    // Closing the port forgets the device: the next opening would ask for one.
+                    main.ApdComPort1->SetPortName(line.SlavePath());
+                    return WorkbenchSeconds(main, line.Core(), heard);
+                },
+                [&] { return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud, heard); }, r);
+            if (!ok) {
+                std::fprintf(stderr, "the exchange on the paced line failed\n");
+                return 1;
+            }
         }
-        std::printf("%d registers, pseudo-terminal paced at %d baud:\n", options.paced, PacedBaud);
-        Print(c);
-        std::printf("  workbench / minimal client: %s (goal: 0.95 or more)\n",
-                    bench::Describe(c.ratio, "%.2f").c_str());
+        std::printf("%d registers, pseudo-terminal paced at %d baud, %d rounds:\n", options.paced, PacedBaud,
+                    options.rounds);
+        Print(r, "0.95 or more");
     }
     return 0;
 }

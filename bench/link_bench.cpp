@@ -59,6 +59,7 @@ double EngineSeconds(TMain& window, int reads)
 {
     window.OnPortClick();
     if (!window.PortOpen()) return -1;
+    bench::Settle();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < reads; ++i) window.CommandQueue->Add(kCommand);

@@ -1,6 +1,7 @@
 // Opening and closing the port, the choice of transport, the device information, and the enabling
 // of the main window's controls by link state.
 #include <QProgressBar>
+#include <QStackedWidget>
 
 #include "meterlink/DlgTCPIPSetup.h"
 #include "meterlink/LinkLogic.h"
@@ -221,8 +222,10 @@ void TMain::ClearBreakpointRegisters()
 // Idle or busy, by the port and source state; later entries follow the states set before them.
 void TMain::EnableControls(bool idle)
 {
+    // The bar takes the tool bar's place at the tool bar's height: the window below keeps its
+    // layout, so starting and ending a run repaints that strip, not the whole window.
+    ToolBarPlace->setCurrentWidget(idle ? static_cast<QWidget*>(ToolBar1) : ProgressPage);
     ProgressBar1->setVisible(!idle);
-    ToolBar1->setVisible(idle);
     for (QAction* item : {New1, Open1, SaveAs1}) item->setEnabled(idle);
     Compile1->setEnabled(idle);
     Connection1->setEnabled(idle);

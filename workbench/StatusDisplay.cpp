@@ -48,7 +48,11 @@ void StatusDisplay::Show()
         Panels[i]->setText(Shown[i]);
     }
     if (Bar->maximum() != Max) Bar->setMaximum(Max);
-    if (Bar->value() != Position) Bar->setValue(Position);
+    if (Bar->value() != Position) {
+        Bar->setUpdatesEnabled(false);
+        Bar->setValue(Position);
+        Bar->setUpdatesEnabled(true);
+    }
 }
 
 void StatusDisplay::ShowSoon()

@@ -253,6 +253,36 @@ TEST_F(DownloadTest, EscapeDuringTheTransferClosesThePortWithoutFinishing)
     bench.ExpectCancelledDownload("SR101*");
 }
 
+// While the meter is busy the bar stands in the tool bar's place at the tool bar's height: the
+// editor and the panes below do not jump up when a download starts and down when it ends.
+TEST_F(DownloadTest, TheBarTakesTheToolBarsPlaceAndNothingBelowMoves)
+{
+    MeterWorkbench bench;
+    Ready(bench);
+    TMain& main = *bench.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const auto editorPlace = [&main] { return QRect(main.SynEdit->mapTo(&main, QPoint()), main.SynEdit->size()); };
+    const QRect before = editorPlace();
+    QRect during;
+    bool barShown = false, toolBarShown = true;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (command != "SR101*") return;
+        during = editorPlace();
+        barShown = main.ProgressBar1->isVisible();
+        toolBarShown = main.ToolBar1->isVisible();
+    };
+
+    bench.Download();
+
+    EXPECT_TRUE(barShown);
+    EXPECT_FALSE(toolBarShown);
+    EXPECT_EQ(during, before) << "the editor stood at y " << during.y() << ", before at y " << before.y();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editorPlace(), before);
+    EXPECT_TRUE(main.ToolBar1->isVisible());
+    EXPECT_FALSE(main.ProgressBar1->isVisible());
+}
+
 // The main window closed while the image goes out: its close sequence closes the port, and the
 // progress window then sees the application ending and ends the download as cancelled.
 TEST_F(DownloadTest, ClosingTheMainWindowDuringTheTransferEndsItAsCancelled)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QCoreApplication>
 #include <QProgressBar>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -60,6 +62,40 @@ TEST_F(StatusDisplayTest, AShownStateIsShownAtOnceWithWhatWasWaiting)
     display->Show();
     EXPECT_EQ(Panel(0), "Remaining....0%");
     EXPECT_EQ(Panel(1), "Port closed.");
+}
+
+// Counts the paintings of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
+// A command shown at once must not wait for the bar's painting: the bar's new value is painted
+// with the rest of the window when the event loop runs, once, whatever was shown meanwhile.
+TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
+{
+    display->SetMaximum(1000);
+    display->SetValue(0);
+    display->Show();
+    bar.resize(400, 20);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QCoreApplication::processEvents();
+    PaintCounter paints(bar);
+    for (int value = 100; value <= 900; value += 100) {
+        display->SetValue(value);
+        display->Show();
+        EXPECT_EQ(bar.value(), value);
+    }
+    EXPECT_EQ(paints.Count, 0) << "no painting before the event loop runs";
+    ASSERT_TRUE(test::WaitUntil([&] { return paints.Count > 0; }));
+    EXPECT_EQ(paints.Count, 1);
 }
 
 // A run that ends inside a reply is shown when the reply is done, unless the reply's own work
