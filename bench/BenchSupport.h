@@ -31,6 +31,10 @@ bool WriteInstallation(const QTemporaryDir& dir);
 // opened, a deferred deletion), so that neither side's figure pays for the other's leftovers.
 void Settle();
 
+// A round on the paced line swings with how the pacing thread is scheduled, by more than the two
+// sides differ: its median rests on at least this many rounds.
+constexpr int MinPacedRounds = 9;
+
 // Median and spread of one measurement taken in several rounds.
 struct Figures {
     double median = 0;

@@ -14,7 +14,8 @@
 //   (defaults: 5 blocks of rounds, 300 registers on the paced line, images of 2000 and 64000
 //   registers)
 // On 127.0.0.1 the image sizes take turns in N blocks; the ratio of the rates of the largest and
-// the smallest image is taken block by block. On the paced line N is the number of rounds.
+// the smallest image is taken block by block. On the paced line N is the number of rounds (at
+// least 9).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
         FillImage(options.paced);
         std::vector<std::string> heard;
         Rounds r;
-        for (int round = 0; round < options.rounds; ++round) {
+        const int rounds = std::max(options.rounds, bench::MinPacedRounds);
+        for (int round = 0; round < rounds; ++round) {
             const bool ok = Round(
                 options.paced,
                 [&] {
@@ -237,8 +239,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        std::printf("%d registers, pseudo-terminal paced at %d baud, %d rounds:\n", options.paced, PacedBaud,
-                    options.rounds);
+        std::printf("%d registers, pseudo-terminal paced at %d baud, %d rounds:\n", options.paced, PacedBaud, rounds);
         Print(r, "0.95 or more");
     }
     return 0;

@@ -6,7 +6,8 @@
 // several rounds, the engine and the minimal client in turn; the figures are the median and the
 // spread (lowest - highest) of the time per exchange.
 //
-//   link_bench [--rounds N] [--reads N] [--paced N]   (defaults: 5 rounds, 5000 reads, 500 paced)
+//   link_bench [--rounds N] [--reads N] [--paced N]
+//   (defaults: 5 rounds, at least 9 on the paced line; 5000 reads, 500 on the paced line)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -85,7 +86,7 @@ bool Compare(const char* title, int reads, int rounds, const std::function<doubl
         theirs.push_back(b / reads * 1e6);
         ratios.push_back(kind == Ratio::Time ? a / b : b / a);
     }
-    std::printf("%d reads of %s, %s:\n", reads, kCommand, title);
+    std::printf("%d reads of %s, %s, %d rounds:\n", reads, kCommand, title, rounds);
     std::printf("  link engine      %s us per exchange\n", bench::Describe(bench::Summarise(ours), "%.1f").c_str());
     std::printf("  minimal client   %s us per exchange\n", bench::Describe(bench::Summarise(theirs), "%.1f").c_str());
     std::printf("  %s: %s (goal: %s)\n",
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
     window.ApdComPort1->SetWsAddress("127.0.0.1");
     window.ApdComPort1->SetWsPort(std::to_string(server.Port()));
-    std::printf("%d rounds each; median (lowest - highest)\n", options.rounds);
+    std::printf("median (lowest - highest) of the rounds\n");
     if (!Compare(
             "simulator on 127.0.0.1", options.reads, options.rounds,
             [&] { return EngineSeconds(window, options.reads); },
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     window.ApdComPort1->SetBaud(PacedBaud);
     const std::string title = "pseudo-terminal paced at " + std::to_string(PacedBaud) + " baud";
     if (!Compare(
-            title.c_str(), options.paced, options.rounds,
+            title.c_str(), options.paced, std::max(options.rounds, bench::MinPacedRounds),
             [&] {
                 // Closing the port forgets the device: the next opening would ask for one.
                 window.ApdComPort1->SetPortName(line.SlavePath());
