@@ -47,12 +47,14 @@ void StatusDisplay::Show()
         Shown[i] = Texts[i];
         Panels[i]->setText(Shown[i]);
     }
+    if (Bar->maximum() == Max && Bar->value() == Position) return;
+    // The bar repaints itself at once when its value or range changes; with its updates off
+    // for the change, it is painted with the rest of the window instead, once whatever was
+    // shown meanwhile, and the command that was just sent is not held up by a painting.
+    Bar->setUpdatesEnabled(false);
     if (Bar->maximum() != Max) Bar->setMaximum(Max);
-    if (Bar->value() != Position) {
-        Bar->setUpdatesEnabled(false);
-        Bar->setValue(Position);
-        Bar->setUpdatesEnabled(true);
-    }
+    if (Bar->value() != Position) Bar->setValue(Position);
+    Bar->setUpdatesEnabled(true);
 }
 
 void StatusDisplay::ShowSoon()

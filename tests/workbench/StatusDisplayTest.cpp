@@ -93,6 +93,10 @@ TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
         display->Show();
         EXPECT_EQ(bar.value(), value);
     }
+    // A range that shrinks below the value resets the bar, which would repaint it at once too.
+    display->SetMaximum(50);
+    display->Show();
+    EXPECT_EQ(bar.value(), -1);
     EXPECT_EQ(paints.Count, 0) << "no painting before the event loop runs";
     ASSERT_TRUE(test::WaitUntil([&] { return paints.Count > 0; }));
     EXPECT_EQ(paints.Count, 1);
