@@ -71,7 +71,7 @@ void TKelParse::StartText(const char* text, size_t length)
 // character and append that stretch at once; Position and Current end exactly where stepping
 // with NextChar one character at a time would leave them.
 template <typename Stops>
-void TKelParse::CollectToken(Stops stops)
+void TKelParse::CollectToken(const Stops& stops)
 {
     size_t index = Position < 0 ? 0 : static_cast<size_t>(Position);  // 0-based index of the next character
     const size_t length = Length < 0 ? 0 : static_cast<size_t>(Length);
@@ -98,6 +98,7 @@ const std::string& TKelParse::GetToken(const std::string& delimiters)
 {
     SkipWhite();
     // The first character is always taken, even a delimiter or the NUL past the end.
+    // Passed by reference: a copy of the freshly written bits would wait on those writes.
     CollectToken(StopSet(true, delimiters));
     return Token;
 }

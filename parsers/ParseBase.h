@@ -50,7 +50,7 @@ public:
 
 private:
     template <typename Stops>
-    void CollectToken(Stops stops);
+    void CollectToken(const Stops& stops);
     std::string ToBase(const std::string& text, int base);
 };
 
