@@ -17,19 +17,12 @@ constexpr std::array<uint64_t, MaxDigits + 1> Pow10 = {1ULL, 10ULL, 100ULL, 1000
 // Every letter comes after every register text: "9" sorts before "A".
 constexpr uint64_t FirstLetterOrder = Pow10[MaxDigits] << 4;
 
-int DigitsOf(uint32_t reg)
-{
-    int digits = 1;
-    while (digits < MaxDigits && reg >= Pow10[static_cast<size_t>(digits)]) ++digits;
-    return digits;
-}
-
 // A register's text padded on the right with "0" to ten digits sorts among the others as the
 // text itself does: "0" is the least digit, so padding never passes a digit where two texts
 // differ. Of two texts that pad alike, the shorter, a prefix of the other, comes first.
-uint64_t OrderOfRegister(uint32_t reg)
+// `digits` is the length of the register's decimal text.
+uint64_t OrderOfRegister(uint32_t reg, int digits)
 {
-    const int digits = DigitsOf(reg);
     return (reg * Pow10[static_cast<size_t>(MaxDigits - digits)]) << 4 | static_cast<uint64_t>(digits);
 }
 
@@ -43,8 +36,8 @@ uint64_t OrderOfLetter(char letter)
 void TCompiledValues::AddRegister(int32_t reg, const std::string& value)
 {
     char text[MaxDigits];
-    const char* const end = std::to_chars(text, text + MaxDigits, reg).ptr;
-    Add(OrderOfRegister(static_cast<uint32_t>(reg)), std::string_view(text, static_cast<size_t>(end - text)), value);
+    const int digits = static_cast<int>(std::to_chars(text, text + MaxDigits, reg).ptr - text);
+    Add(OrderOfRegister(static_cast<uint32_t>(reg), digits), std::string_view(text, static_cast<size_t>(digits)), value);
 }
 
 void TCompiledValues::AddNamed(char letter, const std::string& value)
