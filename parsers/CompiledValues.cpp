@@ -17,19 +17,12 @@ constexpr std::array<uint64_t, MaxDigits + 1> Pow10 = {1ULL, 10ULL, 100ULL, 1000
 // Every letter comes after every register text: "9" sorts before "A".
 constexpr uint64_t FirstLetterOrder = Pow10[MaxDigits] << 4;
 
-int DigitsOf(uint32_t reg)
-{
-    int digits = 1;
-    while (digits < MaxDigits && reg >= Pow10[static_cast<size_t>(digits)]) ++digits;
-    return digits;
-}
-
 // A register's text padded on the right with "0" to ten digits sorts among the others as the
 // text itself does: "0" is the least digit, so padding never passes a digit where two texts
 // differ. Of two texts that pad alike, the shorter, a prefix of the other, comes first.
-uint64_t OrderOfRegister(uint32_t reg)
+// `digits` is the length of the register's decimal text.
+uint64_t OrderOfRegister(uint32_t reg, int digits)
 {
-    const int digits = DigitsOf(reg);
     return (reg * Pow10[static_cast<size_t>(MaxDigits - digits)]) << 4 | static_cast<uint64_t>(digits);
 }
 
@@ -43,8 +36,8 @@ uint64_t OrderOfLetter(char letter)
 void TCompiledValues::AddRegister(int32_t reg, const std::string& value)
 {
     char text[MaxDigits];
-    const char* const end = std::to_chars(text, text + MaxDigits, reg).ptr;
-    Add(OrderOfRegister(static_cast<uint32_t>(reg)), std::string_view(text, static_cast<size_t>(end - text)), value);
+    const int digits = static_cast<int>(std::to_chars(text, text + MaxDigits, reg).ptr - text);
+    Add(OrderOfRegister(static_cast<uint32_t>(reg), digits), std::string_view(text, static_cast<size_t>(digits)), value);
 }
 
 void TCompiledValues::AddNamed(char letter, const std::string& value)
@@ -115,31 +108,42 @@ TCompiledImage TCompiledValues::TakeImage()
 {
     std::vector<size_t> runs = Runs();
     MergeRuns(runs);
-    std::vector<size_t> heads(runs.begin(), runs.end() - 1);
     TCompiledImage image;
     image.Entries.reserve(Entries.size());
-    size_t lastTaken = 0;
-    for (;;) {
-        // Of equal keys the earlier run, the earlier read, is taken first.
-        size_t least = heads.size();
-        for (size_t r = 0; r < heads.size(); ++r) {
-            if (heads[r] == runs[r + 1]) continue;
-            if (least == heads.size() || Entries[heads[r]].Order < Entries[heads[least]].Order) least = r;
-        }
-        if (least == heads.size()) break;
-        const size_t taken = heads[least]++;
-        const Entry& e = Entries[taken];
-        const TCompiledImage::Entry entry{e.Place >> 12, static_cast<uint32_t>(e.Place >> 8 & 15),
-                                          static_cast<uint32_t>(e.Place & 255)};
-        // A later value for a key replaces the earlier one; its text stays unused in the block.
-        const bool again = !image.Entries.empty() && Entries[lastTaken].Order == e.Order;
-        if (again) image.Entries.back() = entry;
-        else image.Entries.push_back(entry);
-        lastTaken = taken;
-    }
+    MergeInto(runs, image.Entries);
     image.Bytes = std::move(Bytes);
     clear();
     return image;
+}
+
+// The heads' orders are kept side by side, a used-up run's as one above every order, so that
+// finding the least is a few comparisons of numbers at hand.
+void TCompiledValues::MergeInto(const std::vector<size_t>& runs, std::vector<TCompiledImage::Entry>& image) const
+{
+    constexpr uint64_t UsedUp = ~uint64_t{0};
+    const size_t count = runs.size() - 1;
+    std::array<uint64_t, MaxRuns> heads{};
+    std::array<size_t, MaxRuns> next{};
+    const auto orderAt = [&](size_t r) { return next[r] < runs[r + 1] ? Entries[next[r]].Order : UsedUp; };
+    for (size_t r = 0; r < count; ++r) {
+        next[r] = runs[r];
+        heads[r] = orderAt(r);
+    }
+    uint64_t lastOrder = UsedUp;
+    for (size_t left = Entries.size(); left > 0; --left) {
+        // Of equal keys the earlier run, the earlier read, is taken first.
+        size_t least = 0;
+        for (size_t r = 1; r < count; ++r)
+            if (heads[r] < heads[least]) least = r;
+        const Entry& e = Entries[next[least]++];
+        heads[least] = orderAt(least);
+        const TCompiledImage::Entry entry{e.Place >> 12, static_cast<uint32_t>(e.Place >> 8 & 15),
+                                          static_cast<uint32_t>(e.Place & 255)};
+        // A later value for a key replaces the earlier one; its text stays unused in the block.
+        if (e.Order == lastOrder) image.back() = entry;
+        else image.push_back(entry);
+        lastOrder = e.Order;
+    }
 }
 
 }  // namespace ulmar

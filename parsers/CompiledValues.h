@@ -43,6 +43,7 @@ private:
     void Add(uint64_t order, std::string_view key, const std::string& value);
     std::vector<size_t> Runs() const;
     void MergeRuns(std::vector<size_t>& runs);
+    void MergeInto(const std::vector<size_t>& runs, std::vector<TCompiledImage::Entry>& image) const;
 
     // A few runs are merged in one pass as the image is made; more are merged two by two first.
     static constexpr size_t MaxRuns = 16;

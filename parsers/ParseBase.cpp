@@ -6,6 +6,46 @@
 
 namespace ulmar {
 
+namespace {
+
+// The white-space characters as bits of the first 64 byte values, where all of them lie.
+constexpr uint64_t WhiteBits()
+{
+    uint64_t bits = 0;
+    for (int c = 0; c < 64; ++c)
+        if (TKelParse::IsWhite(static_cast<char>(c))) bits |= uint64_t{1} << c;
+    return bits;
+}
+constexpr uint64_t White = WhiteBits();
+
+// The characters that end a token, one bit per byte value: a token's characters are then tested
+// with one look-up each instead of a pass over the delimiters.
+class StopSet {
+public:
+    StopSet(bool white, const std::string& delimiters)
+    {
+        Add('\0');
+        if (white) Bits[0] |= White;
+        for (const char c : delimiters) Add(c);
+    }
+    bool operator()(char c) const
+    {
+        const auto u = static_cast<unsigned char>(c);
+        return (Bits[u >> 6] >> (u & 63) & 1) != 0;
+    }
+
+private:
+    void Add(char c)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        Bits[u >> 6] |= uint64_t{1} << (u & 63);
+    }
+
+    uint64_t Bits[4] = {};
+};
+
+}  // namespace
+
 void TKelParse::StartText(const std::string& text)
 {
     Source = text;
@@ -31,7 +71,7 @@ void TKelParse::StartText(const char* text, size_t length)
 // character and append that stretch at once; Position and Current end exactly where stepping
 // with NextChar one character at a time would leave them.
 template <typename Stops>
-void TKelParse::CollectToken(Stops stops)
+void TKelParse::CollectToken(const Stops& stops)
 {
     size_t index = Position < 0 ? 0 : static_cast<size_t>(Position);  // 0-based index of the next character
     const size_t length = Length < 0 ? 0 : static_cast<size_t>(Length);
@@ -58,13 +98,14 @@ const std::string& TKelParse::GetToken(const std::string& delimiters)
 {
     SkipWhite();
     // The first character is always taken, even a delimiter or the NUL past the end.
-    CollectToken([&delimiters](char c) { return IsWhite(c) || c == '\0' || IsDelimiter(c, delimiters); });
+    // Passed by reference: a copy of the freshly written bits would wait on those writes.
+    CollectToken(StopSet(true, delimiters));
     return Token;
 }
 
 const std::string& TKelParse::GetUntil(const std::string& delimiters)
 {
-    CollectToken([&delimiters](char c) { return c == '\0' || IsDelimiter(c, delimiters); });
+    CollectToken(StopSet(false, delimiters));
     return Token;
 }
 

@@ -38,7 +38,7 @@ public:
     std::string ToBinary(const std::string& text);
     std::string ToOctal(const std::string& text);
 
-    static bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static constexpr bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     static bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -49,14 +49,8 @@ public:
     std::string Token;
 
 private:
-    static bool IsDelimiter(char c, const std::string& delimiters)
-    {
-        for (char d : delimiters)
-            if (d == c) return true;
-        return false;
-    }
     template <typename Stops>
-    void CollectToken(Stops stops);
+    void CollectToken(const Stops& stops);
     std::string ToBase(const std::string& text, int base);
 };
 

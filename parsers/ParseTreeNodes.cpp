@@ -1,5 +1,7 @@
 #include "parsers/ParseTreeNodes.h"
 
+#include <utility>
+
 namespace ulmar {
 
 namespace {
@@ -92,14 +94,14 @@ std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseUserSymbol(const std::str
 
 std::string TKelParseTreeNodes::NextGroup(std::string& path)
 {
-    StartText(path);
+    // The path moves under the scanner rather than being copied, and then takes its rest.
+    StartText(std::move(path));
     // Moves onto the "[" or "." that opens the next component, then past it.
     do {
         NextChar();
     } while (Position <= Length && Current != '[' && Current != '.' && !IsWhite(Current));
     NextChar();
     std::string component = GetToken(GroupEnd);
-    // In place: the path's own room is reused for its shorter rest.
     if (Position <= Length) path.assign(Source, static_cast<size_t>(Position) - 1, MaxPathRest);
     else path.clear();
     return component;

@@ -208,6 +208,72 @@ TEST(ParseBaseTokens, TokenThenStepThenNextToken)
     EXPECT_EQ(p.Current, '\0');
 }
 
+// Every byte value as the character after "a", against every kind of delimiter set: the token
+// stops exactly on white space, NUL and the set's own bytes (upper-half bytes included), and
+// the scanner stands on the stopping character, or past the end when none came.
+TEST(ParseBaseTokens, EveryByteStopsExactlyWhereTheRuleSays)
+{
+    const std::string sets[] = {"", ",", "\"", ".]", "[", "_", "\xFF\x80", " x", "\0z"s, "\x85\xA0"};
+    for (const std::string& delimiters : sets) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            SCOPED_TRACE("delimiters \"" + delimiters + "\" byte " + std::to_string(b));
+            const bool inSet = delimiters.find(c) != std::string::npos;
+            const std::string text = "a"s + c + "b";
+            TKelParse token = ScannerOn(text);
+            const bool tokenStops = TKelParse::IsWhite(c) || c == '\0' || inSet;
+            EXPECT_EQ(token.GetToken(delimiters), tokenStops ? "a" : text);
+            EXPECT_EQ(token.Current, tokenStops ? c : '\0');
+            EXPECT_EQ(token.Position, tokenStops ? 2 : 4);
+            TKelParse until = ScannerOn(text);
+            const bool untilStops = c == '\0' || inSet;
+            EXPECT_EQ(until.GetUntil(delimiters), untilStops ? "a" : text);
+            EXPECT_EQ(until.Current, untilStops ? c : '\0');
+            EXPECT_EQ(until.Position, untilStops ? 2 : 4);
+        }
+    }
+}
+
+// The edges of a token: the first character is taken whatever it is, the end of the text stops
+// it with Position one past the last character, and a long token is taken whole.
+TEST(ParseBaseTokens, TokenEdges)
+{
+    const std::string longToken(100000, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        int steps;
+        char op;
+        std::string delimiters;
+        std::string token;
+        char currentAfter;
+        int32_t positionAfter;
+    } cases[] = {
+        {"DelimiterFirstIsTaken", ",,a", 1, 'T', ",", ",", ',', 2},
+        {"QuoteFirstIsTakenByUntil", "\"\"a", 1, 'U', "\"", "\"", '"', 2},
+        {"WhiteFirstIsTakenByUntil", " a\"", 1, 'U', "\"", " a", '"', 3},
+        {"NulFirstIsTakenByUntil", "\0a\""s, 1, 'U', "\"", "\0a"s, '"', 3},
+        {"NulFirstIsTaken", "\0a"s, 1, 'T', "", "\0a"s, '\0', 3},
+        {"OneCharacterText", "a", 1, 'T', "", "a", '\0', 2},
+        {"EmptyText", "", 1, 'T', "", "\0"s, '\0', 2},
+        {"BeforeFirstStep", "ab", 0, 'U', "", "\0ab"s, '\0', 3},
+        {"FarPastTheEnd", "ab", 5, 'T', "", "\0"s, '\0', 6},
+        {"FarPastTheEndUntil", "ab", 5, 'U', "", "\0"s, '\0', 6},
+        {"WhiteToTheEnd", "a \t\r\n\v\f", 2, 'T', "", "\0"s, '\0', 9},
+        {"LongTokenWhole", longToken + ",", 1, 'T', ",", longToken, ',', 100001},
+        {"LongUntilWhole", longToken, 1, 'U', "\"", longToken, '\0', 100001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKelParse p = ScannerOn(c.text, c.steps);
+        const std::string got = c.op == 'T' ? p.GetToken(c.delimiters) : p.GetUntil(c.delimiters);
+        EXPECT_EQ(got, c.token);
+        EXPECT_EQ(p.Token, c.token);
+        EXPECT_EQ(p.Current, c.currentAfter);
+        EXPECT_EQ(p.Position, c.positionAfter);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Escapes
 

@@ -177,6 +177,29 @@ TEST_F(CompiledFile, ManyLinesInAnyOrderGiveTheLastValueOfEachKeyInByteOrder)
     EXPECT_EQ(Entries(Read(file)), Image(expected.begin(), expected.end()));
 }
 
+// A few runs of ascending keys, merged at once: equal keys in different runs, a run that ends
+// first, letters after every register, and the largest register.
+TEST_F(CompiledFile, FewRunsMergeInByteOrderWithTheLastValueOfAKey)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        Image image;
+    } cases[] = {
+        {"EqualKeysInTwoRuns", "100: a\n20: b\n100: c\n", {{"100", "c"}, {"20", "b"}}},
+        {"EqualKeysInThreeRuns", "5: a\n4: b\n5: c\n3: d\n5: e\n", {{"3", "d"}, {"4", "b"}, {"5", "e"}}},
+        {"DigitCountsInterleave", "9: a, b, c\n", {{"10", "b"}, {"11", "c"}, {"9", "a"}}},
+        {"ShortRunEndsFirst", "2: a, b\n1: c\n", {{"1", "c"}, {"2", "a"}, {"3", "b"}}},
+        {"LettersAfterRegisters", "B: \"x\"\n7: a\nA: \"y\"\n2147483647: z\n",
+         {{"2147483647", "z"}, {"7", "a"}, {"A", "y"}, {"B", "x"}}},
+        {"SameKeyInOneLine", "0: a\n0: b, c\n0: d\n", {{"0", "d"}, {"1", "c"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Entries(Read(c.file)), c.image);
+    }
+}
+
 TEST(CompiledImageEntries, GivenInAnyOrderAreHeldInKeyOrderWithTheLastValueOfAKey)
 {
     TCompiledImage image = {{"20", "a"}, {"\xE9", "hi"}, {"100", "b"}, {"20", "c"}, {"", "empty"}, {"Key", "k"}};
