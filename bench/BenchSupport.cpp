@@ -175,6 +175,7 @@ bool PacedLine::Open()
         Error = "no pseudo-terminal";
         return false;
     }
+    ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
     Path = ::ptsname(Master);
     // Kept open here, so the line stays up between the client's sessions; raw, so nothing is
     // echoed or translated.
@@ -194,9 +195,10 @@ void PacedLine::Serve()
 {
     std::int64_t heardUpTo = 0;  // when the meter's receiving side has taken in all it was sent
     char buffer[4096];
+    // The line never sleeps: it looks for bytes over and over, so the moment a command is heard
+    // does not depend on how soon the machine wakes a sleeping thread, which would swing each
+    // round by more than the two clients differ.
     while (!Stop) {
-        pollfd wanted{Master, POLLIN, 0};
-        if (::poll(&wanted, 1, 20) <= 0 || !(wanted.revents & POLLIN)) continue;
         const ssize_t n = ::read(Master, buffer, sizeof buffer);
         if (n <= 0) continue;
         heardUpTo = std::max(heardUpTo, NowNs()) + n * ByteNs;

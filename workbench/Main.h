@@ -320,6 +320,7 @@ private:
     void BuildImageLists();
     void BuildPopupMenus();
     void BuildStatusBar();
+    void StyleProgressBar();
     void BindFormEvents();
     void LinkToolButton(QToolButton* button, QAction* item);
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QTreeWidget>
 #include <QLabel>
 #include <QStatusBar>
@@ -69,7 +70,19 @@ void TMain::CompleteFormLayout()
     LinkToolButton(ToolButton5, Undo1);
     LinkToolButton(ToolButton12, Connect1);
     ProgressBar1->setVisible(false);
+    StyleProgressBar();
     BindFormEvents();
+}
+
+// The bar is repainted a few dozen times a second while the meter is busy. Drawn by the default
+// style it costs most of a millisecond each time, enough to hold up the link on a fast line; as
+// two plain rectangles in the desktop's colours it costs a few hundredths.
+void TMain::StyleProgressBar()
+{
+    ProgressBar1->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid palette(mid); border-radius: 2px; background: palette(base);"
+        " text-align: center; }"
+        " QProgressBar::chunk { background: palette(highlight); }"));
 }
 
 // The editor: Courier New, a line-number gutter sized to its content, tabs typed as blanks,
