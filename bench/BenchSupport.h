@@ -33,7 +33,7 @@ void Settle();
 
 // A round on the paced line swings with how the pacing thread is scheduled, by more than the two
 // sides differ: its median rests on at least this many rounds.
-constexpr int MinPacedRounds = 9;
+constexpr int MinPacedRounds = 15;
 
 // Median and spread of one measurement taken in several rounds.
 struct Figures {

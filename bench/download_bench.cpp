@@ -15,7 +15,7 @@
 //   registers)
 // On 127.0.0.1 the image sizes take turns in N blocks; the ratio of the rates of the largest and
 // the smallest image is taken block by block. On the paced line N is the number of rounds (at
-// least 9).
+// least 15).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>

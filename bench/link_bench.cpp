@@ -7,7 +7,7 @@
 // spread (lowest - highest) of the time per exchange.
 //
 //   link_bench [--rounds N] [--reads N] [--paced N]
-//   (defaults: 5 rounds, at least 9 on the paced line; 5000 reads, 500 on the paced line)
+//   (defaults: 5 rounds, at least 15 on the paced line; 5000 reads, 500 on the paced line)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
