@@ -130,6 +130,7 @@ double MinimalSeconds(QIODevice& device, const std::vector<std::string>& command
     clock.start();
     for (const std::string& command : commands)
         if (!client.Exchange(command)) return -1;
+    Settle();  // as the workbench's figure ends
     return clock.nsecsElapsed() / 1e9;
 }
 

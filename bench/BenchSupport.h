@@ -27,8 +27,9 @@ namespace ulmar::bench {
 // settings at it. False when a file cannot be written.
 bool WriteInstallation(const QTemporaryDir& dir);
 
-// Handles whatever the events before a measurement left pending (the repaint after a port was
-// opened, a deferred deletion), so that neither side's figure pays for the other's leftovers.
+// Handles whatever events are pending. Before a measurement, so that neither side's figure pays for
+// the leftovers of what came before it (the repaint after a port was opened); at its end, so that
+// the workbench's figure includes showing the outcome.
 void Settle();
 
 // A round on the paced line swings with how the pacing thread is scheduled, by more than the two

@@ -101,6 +101,7 @@ double WorkbenchSeconds(TMain& main, sim::MeterCore& core, std::vector<std::stri
     QElapsedTimer clock;
     clock.start();
     main.DownloadMacroClick();
+    bench::Settle();  // until the window shows how the download ended
     const double seconds = clock.nsecsElapsed() / 1e9;
     heard = core.Log();
     const bool finished = main.StatusText(0) == "Downloading of Macro finished.";

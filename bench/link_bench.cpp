@@ -65,6 +65,7 @@ double EngineSeconds(TMain& window, int reads)
     clock.start();
     for (int i = 0; i < reads; ++i) window.CommandQueue->Add(kCommand);
     window.WaitForQueue();
+    bench::Settle();  // until the window shows the end of the run
     const double seconds = clock.nsecsElapsed() / 1e9;
     window.OnPortClick();
     return seconds;
