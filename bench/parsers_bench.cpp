@@ -110,20 +110,24 @@ void ReadCompiled(const std::string& path, TCompiledImage& image)
 // with the walk through each of its group paths.
 void ReadSymbols(const std::string& path)
 {
-    const std::vector<std::string> lines = LoadTextLines(path);
-    if (lines.empty()) return;
-    TKelParseVersion version(lines[0]);
-    Sink += version.Version.size();
+    const std::string bytes = LoadFileBytes(path);
     TKelParseTreeNodes reader;
     std::vector<std::string> groups;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    bool first = true;
+    ForEachTextLine(bytes, NulByte::EndsText, [&](const char* line, size_t length) {
+        if (first) {
+            first = false;
+            Sink += TKelParseVersion(std::string(line, length)).Version.size();
+            return;
+        }
         groups.clear();
-        const auto record = reader.ParseSymbol(lines[i], groups);
+        const auto record = reader.ParseSymbol(line, length, groups);
         Sink += record->Label.size();
-        for (std::string path : groups) {
+        for (const std::string& group : groups) {
+            std::string path = group;  // the walk takes its own copy of the path, as GroupWalk does
             while (path != "]" && !path.empty()) Sink += reader.NextGroup(path).size();
         }
-    }
+    });
 }
 
 struct Run {

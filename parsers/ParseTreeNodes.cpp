@@ -19,9 +19,9 @@ const std::string GroupEnd = ".]";
 
 const char* const TKelParseTreeNodes::UserVariablesPath = "[User.UserVariables]";
 
-std::string TKelParseTreeNodes::ReadRegister(const std::string& line)
+std::string TKelParseTreeNodes::ReadRegister(const char* line, size_t length)
 {
-    StartText(line);
+    StartText(line, length);
     NextChar();
     return GetToken(NoDelimiters);
 }
@@ -69,7 +69,13 @@ std::unique_ptr<TKelNodeData> TKelParseTreeNodes::MakeRecord(std::string reg, Fo
 std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseSymbol(const std::string& line,
                                                                std::vector<std::string>& groups)
 {
-    std::string reg = ReadRegister(line);
+    return ParseSymbol(line.data(), line.size(), groups);
+}
+
+std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseSymbol(const char* line, size_t length,
+                                                               std::vector<std::string>& groups)
+{
+    std::string reg = ReadRegister(line, length);
     FormatField field = ReadFormatField();
     SkipWhite();
     std::string label = GetToken(NoDelimiters);
@@ -80,7 +86,7 @@ std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseSymbol(const std::string&
 std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseUserSymbol(const std::string& line,
                                                                    std::vector<std::string>& groups)
 {
-    std::string reg = ReadRegister(line);
+    std::string reg = ReadRegister(line.data(), line.size());
     FormatField field = ReadFormatField();
     SkipWhite();
     // The compiler marks a user variable's kind by the first character of its name.

@@ -20,6 +20,8 @@ public:
     // line's group paths to groups in the order they stand; the record is born with one share per
     // entry of groups (after the append) plus one, so pass an empty list for each line.
     std::unique_ptr<TKelNodeData> ParseSymbol(const std::string& line, std::vector<std::string>& groups);
+    // The same, on a line standing in a larger text (a file's bytes), without copying it out first.
+    std::unique_ptr<TKelNodeData> ParseSymbol(const char* line, size_t length, std::vector<std::string>& groups);
 
     // Reads one user-variable line: register, format field, label, description. A label beginning
     // with "%" gives the format "V", one beginning with "#" the format "I". Appends
@@ -38,7 +40,7 @@ private:
     };
 
     // Starts the line and reads the register and the format field.
-    std::string ReadRegister(const std::string& line);
+    std::string ReadRegister(const char* line, size_t length);
     FormatField ReadFormatField();
     void ReadGroupPaths(std::vector<std::string>& groups);
     std::string RestOfLine() const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ulmar {
@@ -16,9 +17,14 @@ enum class NulByte {
 };
 
 // Calls line(first, length) for each line of a whole text, split as SplitTextLines splits it.
+// A callback that returns bool stops the walk by returning false.
 template <typename Line>
 void ForEachTextLine(const std::string& text, NulByte nul, Line&& line)
 {
+    const auto take = [&line](const char* first, size_t length) {
+        if constexpr (std::is_same_v<decltype(line(first, length)), bool>) return line(first, length);
+        else return line(first, length), true;
+    };
     const size_t end = nul == NulByte::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
     const char* const data = text.data();
     size_t start = 0;
@@ -26,14 +32,14 @@ void ForEachTextLine(const std::string& text, NulByte nul, Line&& line)
     while (i < end) {
         const char c = data[i];
         if (c == '\r' || c == '\n') {
-            line(data + start, i - start);
+            if (!take(data + start, i - start)) return;
             i += (c == '\r' && i + 1 < end && data[i + 1] == '\n') ? 2 : 1;
             start = i;
         } else {
             ++i;
         }
     }
-    if (start < end) line(data + start, end - start);
+    if (start < end) take(data + start, end - start);
 }
 
 // Splits a whole text into its lines. A line break at the very end adds no empty last line.

@@ -60,12 +60,17 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes)
     return WriteWholeFile(NativePath(path), bytes);
 }
 
-std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul)
+std::string LoadTextBytes(const std::string& path)
 {
     std::string bytes;
     if (const int error = ReadFileBytes(path, bytes))
         throw Exception("Cannot open file \"" + path + "\". " + Reason(error));
-    return SplitTextLines(bytes, nul);
+    return bytes;
+}
+
+std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul)
+{
+    return SplitTextLines(LoadTextBytes(path), nul);
 }
 
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines)

@@ -21,7 +21,11 @@ namespace ulmar {
 // Lines to bytes, each line followed by CR LF (pure).
 std::string JoinTextLines(const std::vector<std::string>& lines);
 
-// Reads a file into lines. Raises Exception "Cannot open file \"<path>\". <reason>".
+// Reads a file's bytes, for a reader that walks its lines itself (ForEachTextLine).
+// Raises Exception "Cannot open file \"<path>\". <reason>".
+std::string LoadTextBytes(const std::string& path);
+
+// Reads a file into lines. Raises as LoadTextBytes.
 std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul = NulByte::Keep);
 
 // Writes lines with CR LF, atomically. Raises Exception "Cannot create file \"<path>\". <reason>"

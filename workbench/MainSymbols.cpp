@@ -41,23 +41,30 @@ void TMain::LoadSymbols(const std::string& path)
     ClearTree(TreeView1);
     QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, CompilerName);
     QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, CompilerName);
-    const std::vector<std::string> lines = LoadTextFile(path, NulByte::EndsText);
-    if (lines.empty()) throw Exception(texts::ErrorLoadingFile + path);
+    // The lines are parsed straight from the file's bytes: a list of all of them first would cost
+    // about as much again as the parsing.
+    const std::string bytes = LoadTextBytes(path);
     TKelParseTreeNodes reader;
-    SymbolsVersion = TKelParseVersion(lines[0]).Version;
     std::vector<std::string> groups;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    size_t index = 0;
+    ForEachTextLine(bytes, NulByte::EndsText, [&](const char* line, size_t length) {
+        if (index++ == 0) {
+            SymbolsVersion = TKelParseVersion(std::string(line, length)).Version;
+            return true;
+        }
         try {
             groups.clear();
-            TKelNodeData* record = reader.ParseSymbol(lines[i], groups).release();
+            TKelNodeData* record = reader.ParseSymbol(line, length, groups).release();
             AddNode(TreeView2, alphabetic, record->Label, record);
             for (const std::string& group : groups)
                 AddNode(TreeView1, GroupWalk(reader, TreeView1, functional, group), record->Label, record);
+            return true;
         } catch (const std::exception&) {
-            WarnBadLine(path, i);
-            break;
+            WarnBadLine(path, index - 1);
+            return false;  // nothing after the first bad line is loaded
         }
-    }
+    });
+    if (index == 0) throw Exception(texts::ErrorLoadingFile + path);
     SortTree(TreeView1);
     SortTree(TreeView2);
     functional->setExpanded(true);
