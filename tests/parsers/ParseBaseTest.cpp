@@ -466,6 +466,20 @@ TEST_P(TextLinesSplit, Splits)
     EXPECT_EQ(SplitTextLines(GetParam().text), GetParam().lines);
 }
 
+// A walk whose callback answers false after a line sees exactly the lines up to it.
+TEST_P(TextLinesSplit, AWalkStopsAtTheLineItsCallbackRefuses)
+{
+    const std::vector<std::string>& lines = GetParam().lines;
+    for (size_t last = 0; last < lines.size(); ++last) {
+        std::vector<std::string> seen;
+        ForEachTextLine(GetParam().text, NulByte::EndsText, [&](const char* first, size_t length) {
+            seen.emplace_back(first, length);
+            return seen.size() <= last;
+        });
+        EXPECT_EQ(seen, std::vector<std::string>(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(last) + 1));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, TextLinesSplit,
     ::testing::Values(SplitCase{"Empty", "", {}},
         SplitCase{"NoBreak", "abc", {"abc"}},

@@ -98,6 +98,33 @@ TEST_F(SymbolTreesTest, AVersionLineAloneGivesTheRootsOnly)
     EXPECT_EQ(window->SymbolsVersion, "3");
 }
 
+// The symbols file splits as every text file of the compiler does: at CR LF, a lone CR or a lone
+// LF, and its text ends at the first NUL byte.
+TEST_F(SymbolTreesTest, LinesEndAtAnyLineBreakAndTheTextAtANulByte)
+{
+    using namespace std::string_literals;
+    auto window = Start("V2\r1 V_RW One [G] a\n2 V_RW Two [G] b\r\n3 V_RW Three [G] c\0" "4 V_RW Four [G] d\r\n"s);
+    EXPECT_EQ(window->SymbolsVersion, "2");
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  G\n    One\n    Three\n    Two\n");
+    EXPECT_EQ(Outline(window->TreeView2), "Test\n  One\n  Three\n  Two\n");
+}
+
+TEST_F(SymbolTreesTest, AFileWithoutAVersionLineCannotBeLoaded)
+{
+    using namespace std::string_literals;
+    for (const std::string& symbols : {""s, "\0V1\r\n1 V_RW One [G] a\r\n"s}) {
+        SCOPED_TRACE(symbols.size());
+        fixture.Install.WriteFile("config/symbols.txt", symbols);
+        const std::string path = fixture.Install.FolderText() + "config\\symbols.txt";
+        try {
+            auto window = fixture.Start();
+            ADD_FAILURE() << "the window opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message, "Error loading file " + path);
+        }
+    }
+}
+
 // Addresses are decimal: a hexadecimal one is as bad as any other text that is no decimal number.
 TEST_F(SymbolTreesTest, ABadDebugLineIsReportedByItsIndexAndEndsTheLoad)
 {
