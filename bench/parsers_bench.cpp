@@ -123,8 +123,7 @@ void ReadSymbols(const std::string& path)
         groups.clear();
         const auto record = reader.ParseSymbol(line, length, groups);
         Sink += record->Label.size();
-        for (const std::string& group : groups) {
-            std::string path = group;  // the walk takes its own copy of the path, as GroupWalk does
+        for (std::string& path : groups) {  // each path moves into the walk, as into GroupWalk
             while (path != "]" && !path.empty()) Sink += reader.NextGroup(path).size();
         }
     });

@@ -100,8 +100,9 @@ std::unique_ptr<TKelNodeData> TKelParseTreeNodes::ParseUserSymbol(const std::str
 
 std::string TKelParseTreeNodes::NextGroup(std::string& path)
 {
-    // The path moves under the scanner rather than being copied, and then takes its rest.
-    StartText(std::move(path));
+    // The path is copied under the scanner and then takes its rest: both keep the room they have,
+    // so a walk through a path allocates nothing for it.
+    StartText(path);
     // Moves onto the "[" or "." that opens the next component, then past it.
     do {
         NextChar();

@@ -56,8 +56,9 @@ void TMain::LoadSymbols(const std::string& path)
             groups.clear();
             TKelNodeData* record = reader.ParseSymbol(line, length, groups).release();
             AddNode(TreeView2, alphabetic, record->Label, record);
-            for (const std::string& group : groups)
-                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional, group), record->Label, record);
+            // The walk eats the path it is given; the line's paths are not needed after it.
+            for (std::string& group : groups)
+                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional, std::move(group)), record->Label, record);
             return true;
         } catch (const std::exception&) {
             WarnBadLine(path, index - 1);
