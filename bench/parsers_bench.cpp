@@ -124,7 +124,7 @@ void ReadSymbols(const std::string& path)
         const auto record = reader.ParseSymbol(line, length, groups);
         Sink += record->Label.size();
         for (std::string& path : groups) {  // each path moves into the walk, as into GroupWalk
-            while (path != "]" && !path.empty()) Sink += reader.NextGroup(path).size();
+            while (!TKelParseTreeNodes::PathEnded(path)) Sink += reader.NextGroup(path).size();
         }
     });
 }

@@ -32,6 +32,9 @@ public:
     // follows it (".B]"), at most 255 characters, or "" when the component ended the path.
     std::string NextGroup(std::string& path);
 
+    // Whether a walk with NextGroup has reached the end of a path: nothing or only "]" is left.
+    static bool PathEnded(const std::string& path) { return path.empty() || (path.size() == 1 && path[0] == ']'); }
+
 private:
     struct FormatField {
         std::string Format;

@@ -79,7 +79,7 @@ QTreeWidgetItem* TMain::GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree,
                                   std::string path)
 {
     QTreeWidgetItem* node = start;
-    while (path != "]" && !path.empty()) {
+    while (!TKelParseTreeNodes::PathEnded(path)) {
         const std::string component = reader.NextGroup(path);
         QTreeWidgetItem* next = FindChildNode(tree, node, component);
         node = next ? next : AddNode(tree, node, component);
