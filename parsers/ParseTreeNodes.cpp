@@ -58,7 +58,8 @@ std::string TKelParseTreeNodes::RestOfLine() const
 }
 
 // The record of a line read up to its description, which is the rest of the line.
-std::unique_ptr<TKelNodeData> TKelParseTreeNodes::MakeRecord(std::string reg, FormatField field, std::string label,
+std::unique_ptr<TKelNodeData> TKelParseTreeNodes::MakeRecord(std::string&& reg, FormatField&& field,
+                                                              std::string&& label,
                                                               const std::vector<std::string>& groups) const
 {
     return std::make_unique<TKelNodeData>(std::move(reg), std::move(field.Format), std::move(field.Attribute),

@@ -47,7 +47,7 @@ private:
     FormatField ReadFormatField();
     void ReadGroupPaths(std::vector<std::string>& groups);
     std::string RestOfLine() const;
-    std::unique_ptr<TKelNodeData> MakeRecord(std::string reg, FormatField field, std::string label,
+    std::unique_ptr<TKelNodeData> MakeRecord(std::string&& reg, FormatField&& field, std::string&& label,
                                              const std::vector<std::string>& groups) const;
 };
 
