@@ -24,6 +24,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
+#include "meterlink/MsgDeviceInfo.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/StatusDisplay.h"
 #include "workbench/MainTexts.h"
@@ -110,6 +111,12 @@ TMain::~TMain()
     ClearTree(TreeView1);
     ClearTree(TreeView2);
     if (ulmar::Main == this) ulmar::Main = nullptr;
+    // The device-information window goes with this window, as its child.
+    if (FrmDeviceInfo && FrmDeviceInfo->parent() == this) FrmDeviceInfo = nullptr;
+    // The link state and the compiler's settings go with the window that used them: a later
+    // window in the same process (as the tests make them) must not talk to its meter with the
+    // node address or the control value of an earlier one.
+    InitMainUnitGlobals();
 }
 
 void TMain::ReadSettingsKey()

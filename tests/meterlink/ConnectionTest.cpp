@@ -293,6 +293,33 @@ TEST_F(ConnectionTest, DeviceInformationRowsAreReadAtEveryOpening)
     EXPECT_EQ(FrmDeviceInfo->Cell(1, 0), "UM-8");
 }
 
+// A window that goes away with its port still open to an addressed meter leaves nothing behind:
+// the next window in the same process identifies a meter without a node address, and makes a
+// device-information window of its own.
+TEST_F(ConnectionTest, AWindowMadeAfterAnotherHasGoneStartsFromTheBeginning)
+{
+    sim::MeterConfig addressed;
+    addressed.address = 5;
+    addressed.registers = {{"1003", "SN-0042"}};
+    test::KeyOptions key;
+    key.deviceInfo = {{"Serial", 1003}};
+    Start(addressed, key);
+    OpenTcp();
+    ASSERT_EQ(MeterAddress, "5");
+    ASSERT_TRUE(window->PortOpen());
+
+    sim::MeterConfig plain;
+    plain.registers = {{"1003", "SN-0043"}};
+    Start(plain, key);
+    ASSERT_NE(FrmDeviceInfo, nullptr);
+    EXPECT_EQ(FrmDeviceInfo->parent(), window.get());
+    ChooseTcp();
+    OpenPort();
+    EXPECT_TRUE(window->PortOpen());
+    EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*", "SR1003*"}));
+    EXPECT_EQ(FrmDeviceInfo->Cell(1, 0), "SN-0043");
+}
+
 // "Show on Port open": the window is shown modally while its reads are answered, and what the
 // user leaves in its check box is kept in the settings.
 TEST_F(ConnectionTest, TheDeviceInformationWindowShowsWhileItsRowsFill)
