@@ -19,7 +19,11 @@
 #include <cstdlib>
 
 #include "BenchSettings.h"
+#include "meterlink/MeterPort.h"
+#include "meterlink/ReplyTimer.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "workbench/Main.h"
 
 namespace ulmar::bench {
 
@@ -70,6 +74,27 @@ bool WriteInstallation(const QTemporaryDir& dir)
     qputenv("ULMAR_REGISTRY", registry.toLocal8Bit());
     return WriteFile(dir.path() + QStringLiteral("/config/symbols.txt"), "1.0\r\n") &&
            WriteFile(registry, RegistryText(FolderText(dir.path().toStdString())));
+}
+
+bool PrepareWorkbench(const QTemporaryDir& dir)
+{
+    if (!WriteInstallation(dir)) {
+        std::fprintf(stderr, "cannot write the installation in %s\n", dir.path().toLocal8Bit().constData());
+        return false;
+    }
+    SetMessageAnswerer([](const MessageRecord& box) {
+        std::fprintf(stderr, "box: %s\n", box.Text.c_str());
+        return static_cast<int>(mrNo);
+    });
+    return true;
+}
+
+void UseSimulator(TMain& window, quint16 port)
+{
+    window.ApdComPort1->SetDeviceLayer(dlWinsock);
+    window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
+    window.ApdComPort1->SetWsAddress("127.0.0.1");
+    window.ApdComPort1->SetWsPort(std::to_string(port));
 }
 
 Figures Summarise(std::vector<double> values)
@@ -220,6 +245,22 @@ void PacedLine::Answer(const std::string& command, std::int64_t heardAt)
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+bool UsePacedLine(TMain& window, PacedLine& line)
+{
+    if (!line.Open()) {
+        std::fprintf(stderr, "no paced line: %s\n", line.ErrorText().c_str());
+        return false;
+    }
+    window.OnClickSerial();
+    window.ApdComPort1->SetBaud(PacedBaud);
+    return true;
+}
+
+void ChoosePacedLine(TMain& window, const PacedLine& line)
+{
+    window.ApdComPort1->SetPortName(line.SlavePath());
 }
 
 }  // namespace ulmar::bench

@@ -21,16 +21,30 @@
 
 class QIODevice;
 
+namespace ulmar {
+class TMain;
+}
+
 namespace ulmar::bench {
 
 // Writes an installation with one compiler key ("Bench") into `dir` and points the program's
 // settings at it. False when a file cannot be written.
 bool WriteInstallation(const QTemporaryDir& dir);
 
+// The installation written, and every message box answered No and printed: a benchmark runs
+// unattended. False (the failure printed) when the installation cannot be written.
+bool PrepareWorkbench(const QTemporaryDir& dir);
+
+// The window's port as the TCP/IP item and its dialog leave it for the simulator on 127.0.0.1.
+void UseSimulator(TMain& window, quint16 port);
+
 // Handles whatever events are pending. Before a measurement, so that neither side's figure pays for
 // the leftovers of what came before it (the repaint after a port was opened); at its end, so that
 // the workbench's figure includes showing the outcome.
 void Settle();
+
+// The speed of the paced line.
+constexpr int PacedBaud = 115200;
 
 // A round on the paced line swings with how the pacing thread is scheduled, by more than the two
 // sides differ: its median rests on at least this many rounds.
@@ -96,5 +110,12 @@ private:
     std::atomic<bool> Stop{false};
     std::thread Worker;
 };
+
+// Opens the line and switches the window to the serial transport at the line's speed. False (the
+// failure printed) when the line cannot be opened.
+bool UsePacedLine(TMain& window, PacedLine& line);
+// Names the line as the window's serial device, before each opening of the port: closing the
+// port forgets the device, and the next opening would ask for one.
+void ChoosePacedLine(TMain& window, const PacedLine& line);
 
 }  // namespace ulmar::bench

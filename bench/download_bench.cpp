@@ -31,11 +31,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "meterlink/MeterPort.h"
-#include "meterlink/ReplyTimer.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "simulator/MeterCore.h"
 #include "simulator/MeterTransport.h"
 #include "workbench/Main.h"
@@ -46,7 +43,6 @@ namespace {
 using namespace ulmar;
 
 constexpr int FirstRegister = 5000;
-constexpr int PacedBaud = 115200;
 constexpr int MaxRoundsPerBlock = 5;
 constexpr int RegistersPerBlock = 10000;
 
@@ -146,14 +142,7 @@ int main(int argc, char** argv)
     const Options options = ParseOptions(argc, argv);
 
     QTemporaryDir dir;
-    if (!bench::WriteInstallation(dir)) {
-        std::fprintf(stderr, "cannot write the installation in %s\n", dir.path().toLocal8Bit().constData());
-        return 1;
-    }
-    SetMessageAnswerer([](const MessageRecord& box) {
-        std::fprintf(stderr, "box: %s\n", box.Text.c_str());
-        return static_cast<int>(mrNo);
-    });
+    if (!bench::PrepareWorkbench(dir)) return 1;
     SetCommandLine({});
 
     sim::MeterCore core;
@@ -163,10 +152,7 @@ int main(int argc, char** argv)
         return 1;
     }
     TMain main;
-    main.ApdComPort1->SetDeviceLayer(dlWinsock);
-    main.Timer1->SetOnTimer([&main] { main.TcpTimeOut(); });
-    main.ApdComPort1->SetWsAddress("127.0.0.1");
-    main.ApdComPort1->SetWsPort(std::to_string(server.Port()));
+    bench::UseSimulator(main, server.Port());
 
     std::printf("download (a write and a verified read per register), %d blocks; "
                 "median (lowest - highest)\n", options.rounds);
@@ -215,13 +201,8 @@ int main(int argc, char** argv)
     }
 
     if (options.paced > 0) {
-        bench::PacedLine line(PacedBaud);
-        if (!line.Open()) {
-            std::fprintf(stderr, "no paced line: %s\n", line.ErrorText().c_str());
-            return 1;
-        }
-        main.OnClickSerial();
-        main.ApdComPort1->SetBaud(PacedBaud);
+        bench::PacedLine line(bench::PacedBaud);
+        if (!bench::UsePacedLine(main, line)) return 1;
         FillImage(options.paced);
         std::vector<std::string> heard;
         Rounds r;
@@ -230,17 +211,17 @@ int main(int argc, char** argv)
             const bool ok = Round(
                 options.paced,
                 [&] {
-                    // Closing the port forgets the device: the next opening would ask for one.
-                    main.ApdComPort1->SetPortName(line.SlavePath());
+                    bench::ChoosePacedLine(main, line);
                     return WorkbenchSeconds(main, line.Core(), heard);
                 },
-                [&] { return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud, heard); }, r);
+                [&] { return bench::MinimalSerialSeconds(line.SlavePath(), bench::PacedBaud, heard); }, r);
             if (!ok) {
                 std::fprintf(stderr, "the exchange on the paced line failed\n");
                 return 1;
             }
         }
-        std::printf("%d registers, pseudo-terminal paced at %d baud, %d rounds:\n", options.paced, PacedBaud, rounds);
+        std::printf("%d registers, pseudo-terminal paced at %d baud, %d rounds:\n", options.paced, bench::PacedBaud,
+                    rounds);
         Print(r, "0.95 or more");
     }
     return 0;

@@ -22,10 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "meterlink/MeterPort.h"
-#include "meterlink/ReplyTimer.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "simulator/MeterCore.h"
 #include "simulator/MeterTransport.h"
 #include "workbench/Main.h"
@@ -35,7 +32,6 @@ namespace {
 using namespace ulmar;
 
 const char kCommand[] = "SR1000*";
-constexpr int PacedBaud = 115200;
 
 struct Options {
     int rounds = 5;
@@ -103,15 +99,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     UlmarApplication app(argc, argv);
     const Options options = ParseOptions(argc, argv);
-    SetMessageAnswerer([](const MessageRecord& box) {
-        std::fprintf(stderr, "box: %s\n", box.Text.c_str());
-        return static_cast<int>(mrNo);
-    });
     QTemporaryDir dir;
-    if (!bench::WriteInstallation(dir)) {
-        std::fprintf(stderr, "cannot write the installation in %s\n", dir.path().toLocal8Bit().constData());
-        return 1;
-    }
+    if (!bench::PrepareWorkbench(dir)) return 1;
     sim::MeterCore core;
     sim::MeterTcpServer server(core);
     if (!server.Listen(0)) {
@@ -119,10 +108,7 @@ int main(int argc, char** argv)
         return 1;
     }
     TMain window;
-    window.ApdComPort1->SetDeviceLayer(dlWinsock);
-    window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
-    window.ApdComPort1->SetWsAddress("127.0.0.1");
-    window.ApdComPort1->SetWsPort(std::to_string(server.Port()));
+    bench::UseSimulator(window, server.Port());
     std::printf("median (lowest - highest) of the rounds\n");
     if (!Compare(
             "simulator on 127.0.0.1", options.reads, options.rounds,
@@ -135,23 +121,17 @@ int main(int argc, char** argv)
     }
     if (options.paced == 0) return 0;
 
-    bench::PacedLine line(PacedBaud);
-    if (!line.Open()) {
-        std::fprintf(stderr, "no paced line: %s\n", line.ErrorText().c_str());
-        return 1;
-    }
-    window.OnClickSerial();
-    window.ApdComPort1->SetBaud(PacedBaud);
-    const std::string title = "pseudo-terminal paced at " + std::to_string(PacedBaud) + " baud";
+    bench::PacedLine line(bench::PacedBaud);
+    if (!bench::UsePacedLine(window, line)) return 1;
+    const std::string title = "pseudo-terminal paced at " + std::to_string(bench::PacedBaud) + " baud";
     if (!Compare(
             title.c_str(), options.paced, std::max(options.rounds, bench::MinPacedRounds),
             [&] {
-                // Closing the port forgets the device: the next opening would ask for one.
-                window.ApdComPort1->SetPortName(line.SlavePath());
+                bench::ChoosePacedLine(window, line);
                 return EngineSeconds(window, options.paced);
             },
             [&] {
-                return bench::MinimalSerialSeconds(line.SlavePath(), PacedBaud,
+                return bench::MinimalSerialSeconds(line.SlavePath(), bench::PacedBaud,
                                                    std::vector<std::string>(options.paced, kCommand));
             }, Ratio::Rate,
             "0.95 or more")) {
