@@ -1,5 +1,4 @@
 // The download: the compiled image into the meter, every register read back and verified.
-#include <QProgressBar>
 
 #include "meterlink/DownloadTexts.h"
 #include "meterlink/EventWait.h"

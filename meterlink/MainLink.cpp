@@ -1,7 +1,5 @@
 // The command queue: sending, framing and attribution of the meter's replies, the identification
 // of the meter, and the reply time-outs with the serial hunt.
-#include <QProgressBar>
-#include <QCoreApplication>
 
 #include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"

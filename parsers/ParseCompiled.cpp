@@ -24,19 +24,6 @@ const std::string NoDelimiters;
 // A named record without a quoted text.
 const std::string NoText = "0";
 
-// A value list's label is a decimal register number as a whole: the platform's conversion would
-// also take "0x10" and wrap "0xFFFFFFFB" to -5.
-int32_t RegisterOfLabel(const std::string& label)
-{
-    int64_t reg = 0;
-    for (const char c : label) {
-        if (!TKelParse::IsDigit(c)) throw Exception(ParseFailure);
-        reg = reg * 10 + (c - '0');
-        if (reg > std::numeric_limits<int32_t>::max()) throw Exception(ParseFailure);
-    }
-    return static_cast<int32_t>(reg);
-}
-
 }  // namespace
 
 static_assert(TKelParseCompiled::MaxValueText <= TCompiledValues::MaxValue, "a value is never cut twice");
@@ -101,8 +88,8 @@ void TKelParseCompiled::ParseLine(const char* line, size_t length)
     // Steps over what ended the label: normally the colon, a blank, or nothing at the end.
     NextChar();
     // No byte outside ASCII upper-cases to an ASCII letter in the code page, so an ASCII
-    // conversion decides the same as the locale's.
-    if (label.size() == 7 && UpperCaseAscii(label) == "CODEGEN") {
+    // comparison decides the same as the locale's.
+    if (SameTextAscii(label, "CODEGEN")) {
         SkipWhite();
         // Only checked, not kept.
         StrToInt(GetToken(NoDelimiters));
@@ -111,7 +98,8 @@ void TKelParseCompiled::ParseLine(const char* line, size_t length)
     if (Current == '\0') return;
     if (label == "//") return;
     if (IsDigit(label[0])) {
-        const int32_t first = RegisterOfLabel(label);
+        // A decimal register number as a whole: the general conversion would also take "0x10".
+        const int32_t first = DecimalStrToInt(label);
         StartRestOfLine();
         ParseValues(first);
         return;

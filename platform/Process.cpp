@@ -220,11 +220,6 @@ ProcessOutcome RunHidden(const std::string& folder, const std::string& file, con
     return outcome;
 }
 
-int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters)
-{
-    return RunHidden(folder, file, parameters).StartError;
-}
-
 std::string SignalText(int signal)
 {
     const char* name = ::strsignal(signal);

@@ -41,9 +41,6 @@ inline constexpr size_t kOutputKept = 64 * 1024;
 // prints is kept in the outcome.
 ProcessOutcome RunHidden(const std::string& folder, const std::string& file, const std::string& parameters);
 
-// The same, giving only RunHidden's StartError.
-int RunHiddenAndWait(const std::string& folder, const std::string& file, const std::string& parameters);
-
 // A signal as a user reads it: "11 (Segmentation fault)".
 std::string SignalText(int signal);
 

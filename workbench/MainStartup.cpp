@@ -54,7 +54,6 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     CompleteFormLayout();
 
     CaptionPrefix = texts::CaptionPrefix;
-    RegistryKey = texts::RegistryKey;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) FormActivate();
     });

@@ -108,7 +108,7 @@ TEST_F(FileVersionFileTest, StandInCompilerRunsAndHasItsVersion)
     chmod(path.c_str(), 0755);
 
     EXPECT_EQ(ReadFileVersion(PathText(path)), "3.1.0.12");
-    EXPECT_EQ(RunHiddenAndWait(FolderText(Dir.path().toStdString()), "comp.exe", ""), 0);
+    EXPECT_EQ(RunHidden(FolderText(Dir.path().toStdString()), "comp.exe", "").StartError, 0);
     std::ifstream ran(Native("ran.txt"));
     std::string line;
     EXPECT_TRUE(std::getline(ran, line) && line == "ran");

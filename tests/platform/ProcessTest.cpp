@@ -88,7 +88,7 @@ TEST_F(ProcessTest, RunsInTheFolderWithTheArgumentsAndWaitsForTheEnd)
     WriteFile(Install + "/comp.exe",
               Recorder("seen.txt") + "/bin/sleep 0.3\necho done > finished.txt\nexit 3\n", 0755);
 
-    const int result = RunHiddenAndWait(InstallText(), "comp.exe", "-S config\\sym.txt  -g 3 \"two words\" a\\\"b");
+    const int result = RunHidden(InstallText(), "comp.exe", "-S config\\sym.txt  -g 3 \"two words\" a\\\"b").StartError;
 
     EXPECT_EQ(result, 0) << "a program that ran counts as started, whatever its exit code";
     EXPECT_EQ(ReadFile(Install + "/seen.txt"),
@@ -99,7 +99,7 @@ TEST_F(ProcessTest, RunsInTheFolderWithTheArgumentsAndWaitsForTheEnd)
 TEST_F(ProcessTest, EmptyParametersGiveNoArguments)
 {
     WriteFile(Install + "/Bin2Hex.exe", Recorder("seen.txt"), 0755);
-    EXPECT_EQ(RunHiddenAndWait(InstallText(), "Bin2Hex.exe", ""), 0);
+    EXPECT_EQ(RunHidden(InstallText(), "Bin2Hex.exe", "").StartError, 0);
     EXPECT_EQ(ReadFile(Install + "/seen.txt"), Canonical(Install) + "\n");
 }
 
@@ -124,7 +124,7 @@ TEST_F(ProcessTest, FailedStartsGiveTheSystemsErrorNumber)
     for (const FailureCase& c : cases) {
         const std::string folder = Dir.path().toStdString() + "/" + c.folder;
         if (!c.contents.empty()) WriteFile(folder + "/" + c.name, c.contents, c.mode);
-        EXPECT_EQ(RunHiddenAndWait(FolderText(folder), c.name, "-g 3"), c.error) << c.what;
+        EXPECT_EQ(RunHidden(FolderText(folder), c.name, "-g 3").StartError, c.error) << c.what;
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ProcessTest, WindowsProgramRunsThroughWineFromThePath)
     setenv("PATH", ("/nonexistent:" + bin).c_str(), 1);
     WriteFile(Install + "/comp.exe", std::string("MZ\x90\0\3\0", 6), 0644);  // wine needs no execute bit
 
-    EXPECT_EQ(RunHiddenAndWait(InstallText(), "comp.exe", "-g 3"), 0);
+    EXPECT_EQ(RunHidden(InstallText(), "comp.exe", "-g 3").StartError, 0);
     EXPECT_EQ(ReadFile(Install + "/wine-seen.txt"),
               Canonical(Install) + "\n[" + Install + "/comp.exe]\n[-g]\n[3]\n");
 }
