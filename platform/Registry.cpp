@@ -68,6 +68,19 @@ struct RegKey {
         if (!slot) slot = std::make_unique<RegKey>();
         return *slot;
     }
+    // Whether `name` holds `value` already, as a reader would see it: a text stored as an
+    // expandable or plain text type counts as the same text.
+    bool Holds(const std::string& name, const RegValue& value) const
+    {
+        const auto it = values.find(name);
+        if (it == values.end()) return false;
+        const RegValue& held = it->second;
+        if (value.kind == RegValue::Kind::Integer)
+            return held.kind == RegValue::Kind::Integer && held.number == value.number;
+        if (value.kind != RegValue::Kind::Text) return false;
+        return (held.kind == RegValue::Kind::Text || (held.kind == RegValue::Kind::Raw && held.rawText)) &&
+               held.text == value.text;
+    }
     // Sets a value; an existing value keeps the case of its name.
     void SetValue(const std::string& name, const RegValue& value)
     {
@@ -802,6 +815,9 @@ void TRegistry::WriteValue(const std::string& name, const RegValue& value)
                           (value.kind != RegValue::Kind::Text || registry_detail::Storable(value.text));
     RegKey* key = storable ? FindOpenKey() : nullptr;
     if (!key) throw ERegistryException(SetDataFailed(name));
+    // What the key holds already changes nothing, and the file (perhaps the user's own export)
+    // stays exactly as it is.
+    if (key->Holds(name, value)) return;
     key->SetValue(name, value);
     if (!store_->Save()) throw ERegistryException(SetDataFailed(name));
 }

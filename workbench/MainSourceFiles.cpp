@@ -217,15 +217,7 @@ std::string TMain::ReadSettingsPath()
 void TMain::WriteSettingsPath(const std::string& folder)
 {
     OpenSettingsKey();
-    // A folder the key holds already changes nothing, and the file (perhaps the user's own
-    // export) stays exactly as it is.
-    bool unchanged = false;
-    try {
-        unchanged = Registry->ValueExists(texts::ValuePath) && Registry->ReadString(texts::ValuePath) == folder;
-    } catch (const ERegistryException&) {
-        // Not a text: the write below replaces it.
-    }
-    if (!unchanged) Registry->WriteString(texts::ValuePath, folder);
+    Registry->WriteString(texts::ValuePath, folder);
     Registry->CloseKey();
 }
 

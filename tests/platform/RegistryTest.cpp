@@ -698,5 +698,27 @@ TEST_F(RegistryTest, OldUnchangedFileIsNotReadAgain)
     EXPECT_EQ(reg.ReadString("v"), "bbbb");
 }
 
+// A write of what the key holds already (as a reader sees it) leaves the file exactly as it is,
+// comments and all; a write that changes something replaces it.
+TEST_F(RegistryTest, AWriteOfWhatTheKeyHoldsLeavesTheFileAsItIs)
+{
+    const std::string exported = kV5 + "; exported by hand\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"path\"=\"C:\\\\src\"\r\n"
+                                       "\"OEM\"=dword:00000001\r\n\"Help\"=hex(2):61,00,62,00,00,00\r\n";
+    WriteBytes(file_, exported);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
+    ASSERT_EQ(reg.ReadString("path"), "C:\\src");
+    ASSERT_EQ(reg.ReadString("Help"), "ab");
+    reg.WriteString("path", "C:\\src");
+    reg.WriteBool("OEM", true);
+    reg.WriteString("Help", "ab");
+    EXPECT_EQ(ReadBytes(file_), exported);
+
+    reg.WriteBool("OEM", false);
+    EXPECT_NE(ReadBytes(file_), exported);
+    EXPECT_EQ(reg.ReadInteger("OEM"), 0);
+    EXPECT_EQ(reg.ReadString("path"), "C:\\src");
+}
+
 }  // namespace
 }  // namespace ulmar
