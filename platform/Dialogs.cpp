@@ -130,8 +130,10 @@ void ShowErrorBox(const std::string& message)
 
 void ShowErrorBox(const EUnicodeException& e)
 {
-    const QString text = !e.Display.isEmpty() && e.Display.back() > QLatin1Char('.') ? e.Display + QLatin1Char('.') : e.Display;
-    Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(e.Message), mbOK, 0, text});
+    // The full stop is decided once, on the code-page text, and the shown text follows it.
+    const std::string text = ErrorBoxText(e.Message);
+    const QString display = text.size() == e.Message.size() ? e.Display : e.Display + QLatin1Char('.');
+    Show({TMsgDlgType::mtError, ApplicationTitle(), text, mbOK, 0, display});
 }
 
 namespace {

@@ -19,6 +19,27 @@ TEST(ErrorBoxText, AppendsAFullStopOnlyAfterACharacterThatSortsAfterIt)
     for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
 }
 
+// An error naming a native file shows every letter of it, and takes its full stop by the same
+// rule as the code-page text it carries.
+TEST(ErrorBoxText, AnErrorWithLettersOutsideTheCodePageKeepsThemAndTheSameFullStop)
+{
+    struct Case { std::string message; QString display; std::string text; QString shown; };
+    const Case cases[] = {
+        {"Cannot create file \"?.bas\"", QStringLiteral("Cannot create file \"\u03a9.bas\""),
+         "Cannot create file \"?.bas\"", QStringLiteral("Cannot create file \"\u03a9.bas\"")},
+        {"Cannot open ?", QStringLiteral("Cannot open \u03a9"), "Cannot open ?.", QStringLiteral("Cannot open \u03a9.")},
+        {"Done.", QStringLiteral("Done."), "Done.", QStringLiteral("Done.")},
+    };
+    for (const Case& c : cases) {
+        test::MessageRecorder boxes;
+        ShowErrorBox(EUnicodeException(c.message, c.display));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Kind, TMsgDlgType::mtError);
+        EXPECT_EQ(boxes.Boxes()[0].Text, c.text) << c.message;
+        EXPECT_EQ(boxes.Boxes()[0].Display, c.shown) << c.message;
+    }
+}
+
 TEST(MessageBoxes, CarryKindCaptionTextAndButtons)
 {
     test::MessageRecorder boxes;
