@@ -134,9 +134,11 @@ bool MinimalClient::Exchange(const std::string& command)
         return false;
     if (auto* socket = qobject_cast<QTcpSocket*>(&Device)) socket->flush();
     else if (auto* serial = qobject_cast<QSerialPort*>(&Device)) serial->flush();
+    const auto* socket = qobject_cast<QAbstractSocket*>(&Device);
     std::size_t end;
     while ((end = Pending.find("\r\n")) == std::string::npos) {
-        if (!Device.isOpen()) return false;
+        // A socket whose peer has gone stays open as a device, but no more reply will come.
+        if (!Device.isOpen() || (socket && socket->state() != QAbstractSocket::ConnectedState)) return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const QByteArray data = Device.readAll();
         Pending.append(data.constData(), static_cast<std::size_t>(data.size()));
