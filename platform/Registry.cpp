@@ -223,6 +223,8 @@ std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
 // reads both as text, up to the first NUL, without expanding anything.
 
 bool IsTextType(uint32_t type) { return type == 1 || type == 2; }
+// REG_MULTI_SZ: texts, each ending with a NUL, and a NUL after the last.
+constexpr uint32_t kMultiText = 7;
 
 // `data` as a version 5 file holds it: UTF-16LE.
 std::string TextOfWideData(const std::string& data)
@@ -238,14 +240,15 @@ std::string TextOfNarrowData(const std::string& data)
     return data.substr(0, data.find('\0'));
 }
 
-// The "hex(N):" line a version 5 file holds for a text, with its terminating NUL.
-std::string WideHexLine(uint32_t type, const std::string& text)
+// The "hex(N):" line a version 5 file holds for 8-bit text bytes (their NULs included), each
+// widened to UTF-16LE.
+std::string WideHexLine(uint32_t type, const std::string& bytes)
 {
     std::string line = "hex(" + std::to_string(type) + "):";
     char digits[8];
     bool first = true;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const char16_t u = i < text.size() ? WideChar(text[i]) : 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char16_t u = WideChar(bytes[i]);
         std::snprintf(digits, sizeof digits, "%s%02x,%02x", first ? "" : ",", u & 0xFF, u >> 8);
         line += digits;
         first = false;
@@ -464,16 +467,18 @@ private:
         }
         value.rawLines.push_back(TrimRight(text_.substr(lineStart, pos_ - lineStart)));
         if (IsTextType(type)) TakeText(value, type, data);
+        else if (narrowText_ && type == kMultiText) value.rawLines = {WideHexLine(type, data)};
         return value;
     }
 
     // The text of a text-type value. The file is always written as version 5, so a REGEDIT4
-    // value is kept in the UTF-16 form that reads back as the same text.
+    // value (a multi-text value too, above) is kept in the UTF-16 form that reads back as the
+    // same text.
     void TakeText(RegValue& value, uint32_t type, const std::string& data) const
     {
         value.rawText = true;
         value.text = narrowText_ ? TextOfNarrowData(data) : TextOfWideData(data);
-        if (narrowText_) value.rawLines = {WideHexLine(type, value.text)};
+        if (narrowText_) value.rawLines = {WideHexLine(type, value.text + '\0')};
     }
 
     // The type number of "hex(N):"; "hex:" is REG_BINARY (3).

@@ -720,5 +720,29 @@ TEST_F(RegistryTest, AWriteOfWhatTheKeyHoldsLeavesTheFileAsItIs)
     EXPECT_EQ(reg.ReadString("path"), "C:\\src");
 }
 
+// A REGEDIT4 export holds its texts in hex form as 8-bit bytes; the file is written back as
+// version 5, where they must stand as UTF-16 to read as the same texts: an expandable text and
+// a list of texts alike. Binary data stays as it was.
+TEST_F(RegistryTest, Regedit4TextsInHexFormAreWrittenBackAsTheSameTexts)
+{
+    WriteBytes(file_,
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n"
+               "\"Help\"=hex(2):61,e9,00\n"
+               "\"List\"=hex(7):61,00,62,63,00,00\n"
+               "\"Blob\"=hex:61,00\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
+    reg.WriteString("New", "x");
+    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
+                                      "\"Blob\"=hex:61,00\r\n"
+                                      "\"Help\"=hex(2):61,00,e9,00,00,00\r\n"
+                                      "\"List\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\r\n"
+                                      "\"New\"=\"x\"\r\n"
+                                      "\r\n");
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKey("SOFTWARE", false));
+    EXPECT_EQ(again.ReadString("Help"), "a\xE9");
+}
+
 }  // namespace
 }  // namespace ulmar
