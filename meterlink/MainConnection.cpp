@@ -225,7 +225,6 @@ void TMain::EnableControls(bool idle)
     // The bar takes the tool bar's place at the tool bar's height: the window below keeps its
     // layout, so starting and ending a run repaints that strip, not the whole window.
     ToolBarPlace->setCurrentWidget(idle ? static_cast<QWidget*>(ToolBar1) : ProgressPage);
-    ProgressBar1->setVisible(!idle);
     for (QAction* item : {New1, Open1, SaveAs1}) item->setEnabled(idle);
     Compile1->setEnabled(idle);
     Connection1->setEnabled(idle);

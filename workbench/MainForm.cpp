@@ -69,7 +69,6 @@ void TMain::CompleteFormLayout()
     LinkToolButton(ToolButton3, Save1);
     LinkToolButton(ToolButton5, Undo1);
     LinkToolButton(ToolButton12, Connect1);
-    ProgressBar1->setVisible(false);
     StyleProgressBar();
     BindFormEvents();
 }

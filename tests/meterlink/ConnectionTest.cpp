@@ -383,8 +383,9 @@ struct Enabled {
 
 void ExpectControls(const TMain& w, const Enabled& e)
 {
-    EXPECT_EQ(!w.ProgressBar1->isHidden(), e.progress);
-    EXPECT_EQ(!w.ToolBar1->isHidden(), e.toolBar);
+    // What the window would show: the bar and the tool bar share one place.
+    EXPECT_EQ(w.ProgressBar1->isVisibleTo(&w), e.progress);
+    EXPECT_EQ(w.ToolBar1->isVisibleTo(&w), e.toolBar);
     for (const QAction* item : {w.New1, w.Open1, w.SaveAs1}) EXPECT_EQ(item->isEnabled(), e.files);
     EXPECT_EQ(w.Compile1->isEnabled(), e.compiler);
     EXPECT_EQ(w.Connection1->isEnabled(), e.connection);
