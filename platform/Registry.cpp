@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/runtime/AsciiCase.h"
+#include "platform/runtime/CodePage.h"
 
 #include <cctype>
 #include <cerrno>
@@ -171,26 +172,6 @@ int CountLines(const std::string& text)
 // ---------------------------------------------------------------------------------------------
 // UTF-16LE (as regedit exports) to Windows-1252 bytes.
 
-// Windows-1252 0x80..0x9F; the five unassigned bytes stand for the C1 controls, as on Windows.
-const char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char AnsiChar(char16_t u)
-{
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
-    for (int i = 0; i < 32; ++i)
-        if (kHighControls[i] == u) return static_cast<char>(0x80 + i);
-    return '?';
-}
-
-char16_t WideChar(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
-}
-
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -210,7 +191,7 @@ std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
         const char16_t u = CodeUnitAt(bytes, i);
         const bool pair = IsHighSurrogate(u) && i + 3 < bytes.size() && IsLowSurrogate(CodeUnitAt(bytes, i + 2));
         if (pair) i += 2;
-        out.push_back(pair ? '?' : AnsiChar(u));
+        out.push_back(pair ? '?' : CodePageByte(u));
     }
     if (bytes.size() % 2 != 0)
         throw ERegistryException(InvalidFileMessage(fileName, CountLines(out),
@@ -248,7 +229,7 @@ std::string WideHexLine(uint32_t type, const std::string& bytes)
     char digits[8];
     bool first = true;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const char16_t u = WideChar(bytes[i]);
+        const char16_t u = CodePageChar(static_cast<unsigned char>(bytes[i]));
         std::snprintf(digits, sizeof digits, "%s%02x,%02x", first ? "" : ",", u & 0xFF, u >> 8);
         line += digits;
         first = false;
