@@ -1,9 +1,7 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QIODevice>
 #include <QTcpSocket>
 #include <QSerialPort>
@@ -18,35 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "BenchSettings.h"
+#include "Fixtures.h"
+#include "MeterWorkbench.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/ReplyTimer.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSystem.h"
 #include "workbench/Main.h"
 
 namespace ulmar::bench {
 
 namespace {
-
-bool WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-}
-
-// The registers match the simulated meter's defaults.
-std::string RegistryText(const std::string& installFolder)
-{
-    return SettingsKeyText(installFolder, "Bench") +
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Bench]\r\n"
-           "\"CodeGen\"=dword:00000003\r\n\"Port\"=\"1001\"\r\n\"Address\"=\"1002\"\r\n\"secureRAM\"=\"1010\"\r\n"
-           "\"secureFlash\"=\"1009\"\r\n\"VersionMin\"=\"4.00\"\r\n\"VersionMax\"=\"5.00\"\r\n"
-           "\"Watchpoint\"=dword:000003f3\r\n\"Breakpoint\"=dword:000003fc\r\n\"BreakpointCount\"=dword:00000004\r\n"
-           "\"HelpFile\"=\"\"\r\n\"version\"=dword:000003e8\r\n\"symbols\"=\"symbols.txt\"\r\n"
-           "\"syntax\"=\"syntax.ini\"\r\n\"Template\"=\"templates.txt\"\r\n\"parameters\"=\"\"\r\n";
-}
 
 std::int64_t NowNs()
 {
@@ -67,26 +46,17 @@ void WaitUntil(std::int64_t dueNs)
 
 }  // namespace
 
-bool WriteInstallation(const QTemporaryDir& dir)
+std::unique_ptr<test::TempInstallation> PrepareWorkbench()
 {
-    QDir(dir.path()).mkpath(QStringLiteral("config"));
-    const QString registry = dir.path() + QStringLiteral("/registry.reg");
-    qputenv("ULMAR_REGISTRY", registry.toLocal8Bit());
-    return WriteFile(dir.path() + QStringLiteral("/config/symbols.txt"), "1.0\r\n") &&
-           WriteFile(registry, RegistryText(FolderText(dir.path().toStdString())));
-}
-
-bool PrepareWorkbench(const QTemporaryDir& dir)
-{
-    if (!WriteInstallation(dir)) {
-        std::fprintf(stderr, "cannot write the installation in %s\n", dir.path().toLocal8Bit().constData());
-        return false;
-    }
+    auto install = std::make_unique<test::TempInstallation>();
+    install->WriteFile("config/symbols.txt", "1.0\r\n");
+    install->WriteSettings(install->DefaultSettings("Test"),
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" + test::CompilerKey({}));
     SetMessageAnswerer([](const MessageRecord& box) {
         std::fprintf(stderr, "box: %s\n", box.Text.c_str());
         return static_cast<int>(mrNo);
     });
-    return true;
+    return install;
 }
 
 void UseSimulator(TMain& window, quint16 port)

@@ -7,7 +7,6 @@
 // loop, so no side waits for another process or thread to wake up and the figures show the work
 // each side does per exchange, not how fast the machine wakes a sleeping thread.
 
-#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "simulator/MeterCore.h"
+#include "support/Fixtures.h"
 
 class QIODevice;
 
@@ -27,13 +27,10 @@ class TMain;
 
 namespace ulmar::bench {
 
-// Writes an installation with one compiler key ("Bench") into `dir` and points the program's
-// settings at it. False when a file cannot be written.
-bool WriteInstallation(const QTemporaryDir& dir);
-
-// The installation written, and every message box answered No and printed: a benchmark runs
-// unattended. False (the failure printed) when the installation cannot be written.
-bool PrepareWorkbench(const QTemporaryDir& dir);
+// A temporary installation whose compiler key matches the simulated meter, made as the tests
+// make theirs, with the program's settings pointing at it; every message box is answered No and
+// printed, as a benchmark runs unattended.
+std::unique_ptr<test::TempInstallation> PrepareWorkbench();
 
 // The window's port as the TCP/IP item and its dialog leave it for the simulator on 127.0.0.1.
 void UseSimulator(TMain& window, quint16 port);

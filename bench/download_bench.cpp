@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,8 +140,7 @@ int main(int argc, char** argv)
     UlmarApplication app(argc, argv);
     const Options options = ParseOptions(argc, argv);
 
-    QTemporaryDir dir;
-    if (!bench::PrepareWorkbench(dir)) return 1;
+    const auto installation = bench::PrepareWorkbench();
     SetCommandLine({});
 
     sim::MeterCore core;

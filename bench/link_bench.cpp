@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +98,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     UlmarApplication app(argc, argv);
     const Options options = ParseOptions(argc, argv);
-    QTemporaryDir dir;
-    if (!bench::PrepareWorkbench(dir)) return 1;
+    const auto installation = bench::PrepareWorkbench();
     sim::MeterCore core;
     sim::MeterTcpServer server(core);
     if (!server.Listen(0)) {

@@ -4,20 +4,16 @@
 //
 //   replace_bench [matches] [megabytes]     (defaults 74000 and 5)
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "BenchSettings.h"
+#include "Fixtures.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "workbench/FindDialogs.h"
 #include "workbench/Main.h"
@@ -25,13 +21,6 @@
 namespace {
 
 using namespace ulmar;
-
-bool WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
-}
 
 // Lines of a source of about `bytes`, the matches spread evenly over them.
 std::vector<std::string> Source(int matches, size_t bytes)
@@ -57,14 +46,8 @@ int main(int argc, char** argv)
     const int matches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 74000;
     const size_t megabytes = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 5;
 
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("config"));
-    const std::string registryPath = (dir.path() + QStringLiteral("/registry.reg")).toStdString();
-    qputenv("ULMAR_REGISTRY", registryPath.c_str());
-    if (!WriteFile(QString::fromStdString(registryPath), bench::SettingsKeyText(FolderText(dir.path().toStdString()), ""))) {
-        std::fprintf(stderr, "cannot write the settings in %s\n", dir.path().toLocal8Bit().constData());
-        return 1;
-    }
+    test::TempInstallation installation;
+    installation.WriteSettings(installation.DefaultSettings());
     // The settings name no compiler; the box that says so has nothing to do with the editor.
     SetMessageAnswerer([](const MessageRecord&) { return static_cast<int>(mrNo); });
     SetCommandLine({});
