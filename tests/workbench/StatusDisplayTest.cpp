@@ -88,6 +88,7 @@ TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
     EXPECT_EQ(bar.value(), -1);
     EXPECT_EQ(paints.Count, 0) << "no painting before the event loop runs";
     ASSERT_TRUE(test::WaitUntil([&] { return paints.Count > 0; }));
+    test::PumpEvents(50);  // a second painting, were one queued, comes meanwhile
     EXPECT_EQ(paints.Count, 1);
 }
 
