@@ -63,19 +63,7 @@ void PressEscape()
     if (QWidget* window = MeterWorkbench::ProgressWindow()) QTest::keyClick(window, Qt::Key_Escape);
 }
 
-class DownloadTest : public ::testing::Test {
-protected:
-    // Compiled, port open, wire marked: ready for F9.
-    void Ready(MeterWorkbench& bench, const std::string& image = kImage)
-    {
-        bench.StartTcp();
-        bench.Compile(image);
-        bench.OpenPort();
-        ASSERT_TRUE(bench.window->PortOpen());
-        bench.fixture->Boxes.Clear();
-        bench.Mark();
-    }
-};
+class DownloadTest : public ::testing::Test {};
 
 TEST_F(DownloadTest, TheWholeRoadFromTheCompilerToARunningMacro)
 {
@@ -127,7 +115,7 @@ TEST_F(DownloadTest, TheWholeRoadFromTheCompilerToARunningMacro)
 TEST_F(DownloadTest, OneRegisterThatNeverReadsBackRightIsTriedSevenTimesThenReported)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     bench.core->switches.wrongRegister = "A";
     bench.core->switches.wrongCount = -1;
 
@@ -148,7 +136,7 @@ TEST_F(DownloadTest, OneRegisterThatNeverReadsBackRightIsTriedSevenTimesThenRepo
 TEST_F(DownloadTest, TheSeventhReadBackIsReportedEvenWhenItWouldMatch)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     bench.core->switches.wrongRegister = "A";
     bench.core->switches.wrongCount = 6;
 
@@ -161,7 +149,7 @@ TEST_F(DownloadTest, TheSeventhReadBackIsReportedEvenWhenItWouldMatch)
 TEST_F(DownloadTest, AMismatchIsRetriedAtTheEndOfTheQueueAndAMatchEndsIt)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     bench.core->switches.wrongRegister = "100";
     bench.core->switches.wrongCount = 1;
 
@@ -175,7 +163,7 @@ TEST_F(DownloadTest, AMismatchIsRetriedAtTheEndOfTheQueueAndAMatchEndsIt)
 TEST_F(DownloadTest, TwoFailingRegistersShareTheRetryCount)
 {
     MeterWorkbench bench;
-    Ready(bench, "100: 1,2\r\n");
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("100: 1,2\r\n"));
     bench.core->switches.wrongCount = -1;
     // Both registers read back wrong: the meter adds its junk to whichever register it is told.
     bench.core->observer = [&bench](const std::string& command, const sim::Reply&) {
@@ -243,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Options, DownloadLockTest,
 TEST_F(DownloadTest, EscapeDuringTheTransferClosesThePortWithoutFinishing)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     bench.core->observer = [](const std::string& command, const sim::Reply&) {
         if (command == "SR101*") PressEscape();
     };
@@ -258,7 +246,7 @@ TEST_F(DownloadTest, EscapeDuringTheTransferClosesThePortWithoutFinishing)
 TEST_F(DownloadTest, TheBarTakesTheToolBarsPlaceAndNothingBelowMoves)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     TMain& main = *bench.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     const auto editorPlace = [&main] { return QRect(main.SynEdit->mapTo(&main, QPoint()), main.SynEdit->size()); };
@@ -288,7 +276,7 @@ TEST_F(DownloadTest, TheBarTakesTheToolBarsPlaceAndNothingBelowMoves)
 TEST_F(DownloadTest, ClosingTheMainWindowDuringTheTransferEndsItAsCancelled)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     TMain& main = *bench.window;
     bench.core->observer = [&main](const std::string& command, const sim::Reply&) {
         if (command == "SR101*") QTimer::singleShot(0, &main, [&main] { main.close(); });
@@ -307,7 +295,7 @@ TEST_F(DownloadTest, ClosingTheMainWindowDuringTheTransferEndsItAsCancelled)
 TEST_F(DownloadTest, EscapeWhileARetryIsPendingHandsTheCountToTheNextDownload)
 {
     MeterWorkbench bench;
-    Ready(bench, "100: 1\r\n");
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("100: 1\r\n"));
     bench.core->switches.wrongRegister = "100";
     bench.core->switches.wrongCount = 3;
     // Esc when the third mismatch has sent the register out again.
@@ -459,7 +447,7 @@ TEST_F(DownloadTest, NotCompiledAnsweredYesCompilesAndDownloads)
 TEST_F(DownloadTest, AMeterFallingSilentAfterAVerifiedReadBackIsNoticed)
 {
     MeterWorkbench bench;
-    Ready(bench);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
     bench.core->observer = [&bench](const std::string& command, const sim::Reply&) {
         if (command == "SR100*") bench.core->switches.silentCount = 1;
     };

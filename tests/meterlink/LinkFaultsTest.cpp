@@ -69,18 +69,7 @@ struct {
 
 const std::string kImage = "100: 1\r\n";
 
-// The main window compiled and connected to the meter, ready for the user's next action: the
-// boxes so far and the wire so far forgotten.
-TMain& Connected(test::MeterWorkbench& bench, bool serial)
-{
-    TMain& main = serial ? bench.StartSerial() : bench.StartTcp();
-    bench.Compile(kImage);
-    bench.OpenPort();
-    EXPECT_TRUE(main.PortOpen());
-    bench.fixture->Boxes.Clear();
-    bench.Mark();
-    return main;
-}
+using Line = test::MeterWorkbench::Line;
 
 // --- a serial line that goes away ---
 
@@ -110,12 +99,9 @@ TEST_P(SerialLineDownTest, TheLinkLearnsAtOnceClosesAndAsksForAPortNextTime)
 {
     const LineDownCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = bench.StartSerial();
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage, Line::Serial, c.openFirst));
+    TMain& main = *bench.window;
     const std::string device = bench.pty->SlavePath();
-    bench.Compile(kImage);
-    if (c.openFirst) bench.OpenPort();
-    bench.fixture->Boxes.Clear();
-    bench.Mark();
     bench.core->switches.hangUpOn = c.goesDownOn;
 
     c.act(bench);
@@ -199,7 +185,8 @@ TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
 {
     const SilenceCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = Connected(bench, c.serial);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage, c.serial ? Line::Serial : Line::Tcp));
+    TMain& main = *bench.window;
     if (c.dropped) bench.core->switches.hangUpOn = "SR100*";
     bench.core->observer = [&](const std::string& command, const sim::Reply&) {
         if (command == "SW100,1*" && !c.dropped) bench.core->switches.silentCount = -1;
@@ -237,7 +224,8 @@ TEST_P(TcpRetryTest, RetryReconnectsAndSendsTheCommandAgain)
 {
     const RetryCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = Connected(bench, false);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
+    TMain& main = *bench.window;
     const quint16 port = bench.server->Port();
     bench.core->switches.hangUpOn = "SW1010,16*";
     bench.core->observer = [&](const std::string& command, const sim::Reply&) {
@@ -280,11 +268,9 @@ TEST(ErasedThenNothingTest, TheWarningSaysTheMacroWasErased)
     config.control = 0x12;  // locked and halted
     config.registers = {{"100", "5"}};
     test::MeterWorkbench bench(config);
-    TMain& main = bench.StartTcp();
-    bench.OpenPort();
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(""));
+    TMain& main = *bench.window;
     ASSERT_TRUE(main.MacroLocked);
-    bench.fixture->Boxes.Clear();
-    bench.Mark();
     bench.fixture->Boxes.Answer(mrYes);
     bench.fixture->Boxes.Answer(mrNo);
 
@@ -327,7 +313,8 @@ TEST_P(ProgressFocusTest, EscapeCancelsWithoutAClickFirst)
 {
     const EscapeCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = Connected(bench, false);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(kImage));
+    TMain& main = *bench.window;
     main.activateWindow();
     ASSERT_TRUE(test::WaitUntil([&] { return QApplication::activeWindow() == &main; }));
     if (*c.silentOn == 0) bench.core->switches.silentCount = -1;

@@ -160,6 +160,19 @@ void MeterWorkbench::Compile(const std::string& cmp)
     window->Compile2->trigger();
 }
 
+void MeterWorkbench::Ready(const std::string& cmp, Line line, bool open)
+{
+    if (line == Line::Serial) StartSerial();
+    else StartTcp();
+    if (!cmp.empty()) Compile(cmp);
+    if (open) {
+        OpenPort();
+        ASSERT_TRUE(window->PortOpen());
+    }
+    fixture->Boxes.Clear();
+    Mark();
+}
+
 void MeterWorkbench::Exchange(const Lines& commands)
 {
     for (const std::string& command : commands) window->CommandQueue->Add(command);

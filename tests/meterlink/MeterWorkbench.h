@@ -111,6 +111,12 @@ public:
     void Download();
     void Compile(const std::string& cmp);
 
+    // Ready for the user's next action: the main window started on the meter over TCP/IP or the
+    // serial line, `cmp` compiled (nothing compiled when empty), the port opened (when `open`) and
+    // found open; the boxes and the wire so far forgotten.
+    enum class Line { Tcp, Serial };
+    void Ready(const std::string& cmp, Line line = Line::Tcp, bool open = true);
+
     // Adds commands and waits until the queue is empty again.
     void Exchange(const Lines& commands);
 

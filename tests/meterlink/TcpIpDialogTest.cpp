@@ -16,6 +16,7 @@
 
 #include "Fixtures.h"
 #include "MeterWorkbench.h"
+#include "PaintCounter.h"
 #include "meterlink/DlgTCPIPSetup.h"
 #include "platform/ArpTable.h"
 #include "platform/Icmp.h"
@@ -355,19 +356,6 @@ TEST_F(TcpIpDialogTest, ScanPingsEveryHostOfTheLocalNetworkThenListsTheMetersInA
     EXPECT_EQ(dialog.Port, 10001);
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-};
-
 // The scan keeps the windows painted between its echoes, and what the user types or clicks while
 // it runs is dropped: it does not land in the address box, or close the dialog, afterwards.
 TEST_F(TcpIpDialogTest, WhileTheScanRunsTheWindowIsPaintedAndInputIsDropped)
@@ -376,11 +364,10 @@ TEST_F(TcpIpDialogTest, WhileTheScanRunsTheWindowIsPaintedAndInputIsDropped)
     TDlgTcpIp& dialog = Make();
     dialog.show();
     test::PumpEvents();
-    PaintCounter counter;
-    dialog.Label1->installEventFilter(&counter);
+    test::PaintCounter counter(*dialog.Label1);
     std::vector<int> paintsSeen;
     DuringEcho = [&](size_t echo) {
-        paintsSeen.push_back(counter.Paints);
+        paintsSeen.push_back(counter.Count);
         if (echo % 50 == 1) dialog.Label1->update();
         if (echo == 100) {
             QWidget* line = dialog.ComboBox1->lineEdit();

@@ -75,12 +75,29 @@ TEST(WatchSwitchTest, AClosedPortSwitchesEveryRowOff)
 
 class WatchTest : public LinkTest {
 protected:
-    void Open()
+    // The meter of most tests: register 1050 holds 5.
+    static sim::MeterConfig Meter()
     {
         sim::MeterConfig config;
         config.registers = {{"1050", "5"}, {"1051", "12"}, {"1052", "9"}, {"A", "hello"}};
+        return config;
+    }
+
+    void Open(const sim::MeterConfig& config = Meter())
+    {
         Start(config);
         OpenTcp();
+    }
+
+    // A row of register 1050 in the given format, dropped into row 1 of a freshly opened link,
+    // selected and switched on; returns once it shows `shown`.
+    void OnRow(const sim::MeterConfig& config = Meter(), const std::string& format = "D", const std::string& shown = "5")
+    {
+        Open(config);
+        Drop("1050", "Speed", format);
+        window->SetWatchRow(1);
+        window->WatchOnOff1->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == shown; }));
     }
 
     // A symbol dropped from the functional listing.
@@ -194,10 +211,7 @@ TEST_F(WatchTest, TheGridTakesDropsOnlyThroughItsHandler)
 // An edit of the source makes the compiled image stale; the registers watched are still there.
 TEST_F(WatchTest, AnEditOfTheSourceLeavesTheWatchesOn)
 {
-    Open();
-    Drop("1050");
-    window->SetWatchRow(1);
-    window->WatchOnOff1->trigger();
+    ASSERT_NO_FATAL_FAILURE(OnRow());
     ASSERT_EQ(window->WatchCell(kActive, 1), "On");
     window->SynEdit->insert(QStringLiteral("x"));
     ASSERT_TRUE(window->Modified);
@@ -208,10 +222,7 @@ TEST_F(WatchTest, AnEditOfTheSourceLeavesTheWatchesOn)
 
 TEST_F(WatchTest, ARowSwitchedOnIsPolledUntilItIsSwitchedOff)
 {
-    Open();
-    Drop("1050");
-    window->SetWatchRow(1);
-    window->WatchOnOff1->trigger();
+    ASSERT_NO_FATAL_FAILURE(OnRow());
     EXPECT_EQ(window->WatchCell(kActive, 1), "On");
     ASSERT_TRUE(WaitUntil([&] { return Reads("1050") >= 3; }));
     EXPECT_EQ(window->WatchCell(kValue, 1), "5");
@@ -249,10 +260,7 @@ TEST_F(WatchTest, SwitchingLeavesTheHeaderAndFreeRowsAloneAndAClosedPortSwitches
 // A register is polled by one read at a time, however often All On is chosen.
 TEST_F(WatchTest, RepeatedAllOnKeepsOneReadOfARegisterInTheQueue)
 {
-    Open();
-    Drop("1050");
-    window->SetWatchRow(1);
-    window->WatchOnOff1->trigger();
+    ASSERT_NO_FATAL_FAILURE(OnRow());
     for (int i = 0; i < 5; ++i) {
         window->AllOn1->trigger();
         PumpEvents(5);
@@ -318,11 +326,7 @@ TEST_F(WatchTest, TheFormatChosenShowsAtTheNextReply)
 // A reply too large to convert is reported; the row keeps its value, and its poll ends.
 TEST_F(WatchTest, DigitsTooLargeForABinaryRowStopItsPoll)
 {
-    Open();
-    Drop("1050", "Speed", "Binary");
-    window->SetWatchRow(1);
-    window->WatchOnOff1->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "101"; }));
+    ASSERT_NO_FATAL_FAILURE(OnRow(Meter(), "Binary", "101"));
     core->Write("1050", kTooLarge);
     window->WaitForQueue();
     EXPECT_EQ(BoxTexts(), Lines{"'" + kTooLarge + "' is not a valid integer value."});
@@ -352,16 +356,6 @@ class EditWatchTest : public WatchTest {
 protected:
     ~EditWatchTest() override { SetModalRunner<TDlgEditWatchValue>(nullptr); }
 
-    // A row of register 1050, switched on and showing the meter's value.
-    void OnRow()
-    {
-        Open();
-        Drop("1050");
-        window->SetWatchRow(1);
-        window->WatchOnOff1->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == "5"; }));
-    }
-
     void DoubleClickRow(int row)
     {
         QWidget* viewport = window->StringGrid1->viewport();
@@ -379,7 +373,7 @@ protected:
 
 TEST_F(EditWatchTest, EnterWritesTheNewValueAndReadsItBack)
 {
-    OnRow();
+    ASSERT_NO_FATAL_FAILURE(OnRow());
     std::string caption, offered;
     SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) {
         ++Shown;
@@ -457,12 +451,7 @@ TEST_F(EditWatchTest, TheValueIsReadInTheRowsFormatAndOnlyAWholeValueIsWritten)
         SCOPED_TRACE(c.name);
         sim::MeterConfig config;
         config.registers = {{"1050", c.meter}, {"1999", "1"}};
-        Start(config);
-        OpenTcp();
-        Drop("1050", "Speed", c.format);
-        window->SetWatchRow(1);
-        window->WatchOnOff1->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return window->WatchCell(kValue, 1) == c.offered; }));
+        ASSERT_NO_FATAL_FAILURE(OnRow(config, c.format, c.offered));
 
         std::string offered;
         bool closedByEnter = false;
@@ -523,7 +512,7 @@ TEST_F(EditWatchTest, AnEditorClosedWithoutEnterOrAPortClosedMeanwhileWritesNoth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OnRow();
+        ASSERT_NO_FATAL_FAILURE(OnRow());
         SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) { return c.user(*window, dialog); });
         window->EditWatchWindow();
         if (window->PortOpen()) StopPolling();

@@ -18,11 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "support/Fixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace ulmar {
 namespace {
 
+using test::ScopedEnv;
+using test::Utf16LeWithBom;
+using test::WriteBytes;
 using Names = std::vector<std::string>;
 
 const std::string kSettingsKey = "SOFTWARE\\Kelmora\\Compiler";
@@ -32,12 +37,6 @@ std::string ReadBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The message of the ERegistryException that `action` raises, or a marker when it raises none.
@@ -50,28 +49,6 @@ std::string ErrorOf(const std::function<void()>& action)
     }
     return "<no exception>";
 }
-
-// Sets (or, for nullptr, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(hadOld_ ? old_.c_str() : nullptr); }
-
-private:
-    void Set(const char* value)
-    {
-        if (value) setenv(name_.c_str(), value, 1);
-        else unsetenv(name_.c_str());
-    }
-    std::string name_, old_;
-    bool hadOld_ = false;
-};
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -232,16 +209,6 @@ TEST_F(RegistryTest, Regedit4EightBitFileRoundTrips)
                                       "\r\n");
     ASSERT_TRUE(reg.OpenKey("X", false));
     EXPECT_EQ(reg.ReadInteger("CodeGen"), 10);
-}
-
-std::string Utf16LeWithBom(const std::u16string& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
 }
 
 TEST_F(RegistryTest, Version5Utf16FileIsReadAsWindows1252AndRewrittenAsEightBit)

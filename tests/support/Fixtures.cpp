@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,6 +124,40 @@ void TempInstallation::WriteSettings(const std::vector<std::string>& settingsLin
     QFile file(QString::fromStdString(RegistryPath()));
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : Name(name)
+{
+    const char* old = std::getenv(name);
+    HadOld = old != nullptr;
+    if (old) Old = old;
+    Set(value);
+}
+
+ScopedEnv::~ScopedEnv() { Set(HadOld ? Old.c_str() : nullptr); }
+
+void ScopedEnv::Set(const char* value)
+{
+    if (value) setenv(Name.c_str(), value, 1);
+    else unsetenv(Name.c_str());
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write " << file;
+}
+
+std::string Utf16LeWithBom(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
 }
 
 void PumpEvents(int milliseconds)

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ private:
     QTemporaryDir Dir;
     QByteArray OldRegistry;
 };
+
+// Sets (or, for nullptr, removes) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void Set(const char* value);
+    std::string Name, Old;
+    bool HadOld = false;
+};
+
+// Writes (or overwrites) a file with exactly these bytes.
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The text as UTF-16LE with its byte-order mark, as regedit's version 5 export writes it.
+std::string Utf16LeWithBom(const std::u16string& text);
 
 // Pumps events until the condition holds or the time is up; returns the condition.
 template <typename Condition>

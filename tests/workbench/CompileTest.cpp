@@ -165,20 +165,6 @@ TEST_F(CompileTest, BreakpointLinesOfTheDebugInformationReachTheTable)
     EXPECT_TRUE(Exists(Work("debug.txt")));  // never removed by the compile
 }
 
-// PATH for the length of a test: a folder of the test's own, holding only what the test puts there.
-class ProgramPath {
-public:
-    explicit ProgramPath(const std::string& folder) : Old(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        std::filesystem::create_directories(folder);
-        setenv("PATH", folder.c_str(), 1);
-    }
-    ~ProgramPath() { setenv("PATH", Old.c_str(), 1); }
-
-private:
-    std::string Old;
-};
-
 // A Windows program as far as the start can tell: "MZ" first, with a version resource.
 std::string WindowsProgram()
 {
@@ -234,8 +220,10 @@ TEST_F(CompileTest, AProgramEndedByASignalIsAFailedCompileWhoseOutputIsNotUsed)
 
 TEST_F(CompileTest, WhatTheCompilerPrintsIsShownWhenItLeavesNoResult)
 {
+    // PATH holds only what the test puts there.
     const std::string bin = fixture.Install.Folder() + "bin";
-    ProgramPath path(bin);
+    std::filesystem::create_directories(bin);
+    test::ScopedEnv path("PATH", bin.c_str());
     fixture.Install.WriteFile("bin/wine",
                               "#!/bin/sh\n"
                               "echo \"it looks like wine32 is missing, you should install it.\" >&2\n"
@@ -277,7 +265,9 @@ TEST_F(CompileTest, PrintedNoiseOfASuccessfulCompileIsNotShown)
 
 TEST_F(CompileTest, AWindowsCompilerWithoutWineSaysWineIsNeeded)
 {
-    ProgramPath path(fixture.Install.Folder() + "empty-bin");
+    const std::string bin = fixture.Install.Folder() + "empty-bin";
+    std::filesystem::create_directories(bin);
+    test::ScopedEnv path("PATH", bin.c_str());
     fixture.Install.WriteFile("comp.exe", WindowsProgram(), true);
     window->Compile1Click();
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Compile Failed. \r\nError :8\r\n"

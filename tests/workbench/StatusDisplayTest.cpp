@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/Fixtures.h"
+#include "support/PaintCounter.h"
 
 namespace ulmar {
 namespace {
@@ -64,18 +65,6 @@ TEST_F(StatusDisplayTest, AShownStateIsShownAtOnceWithWhatWasWaiting)
     EXPECT_EQ(Panel(1), "Port closed.");
 }
 
-// Counts the paintings of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++Count;
-        return false;
-    }
-};
-
 // A command shown at once must not wait for the bar's painting: the bar's new value is painted
 // with the rest of the window when the event loop runs, once, whatever was shown meanwhile.
 TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
@@ -87,7 +76,7 @@ TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     QCoreApplication::processEvents();
-    PaintCounter paints(bar);
+    test::PaintCounter paints(bar);
     for (int value = 100; value <= 900; value += 100) {
         display->SetValue(value);
         display->Show();
@@ -99,6 +88,7 @@ TEST_F(StatusDisplayTest, TheBarIsPaintedWithTheWindowNotAtEveryShow)
     EXPECT_EQ(bar.value(), -1);
     EXPECT_EQ(paints.Count, 0) << "no painting before the event loop runs";
     ASSERT_TRUE(test::WaitUntil([&] { return paints.Count > 0; }));
+    test::PumpEvents(50);  // a second painting, were one queued, comes meanwhile
     EXPECT_EQ(paints.Count, 1);
 }
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
+
 #include "Workbench.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
@@ -17,23 +19,13 @@ namespace ulmar {
 namespace {
 
 using test::Exists;
+using test::Utf16LeWithBom;
+using test::WriteBytes;
 using test::ReadFile;
 using test::WorkbenchFixture;
 
 const char kPlainKey[] = "SOFTWARE\\Kelmora\\Compiler";
 const char kWowKey[] = "SOFTWARE\\WOW6432Node\\Kelmora\\Compiler";
-
-// regedit's version 5 export: UTF-16LE with its byte-order mark.
-std::string Utf16Export(const std::string& latin1)
-{
-    const QString text = QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
-    std::string bytes = "\xFF\xFE";
-    for (const QChar c : text) {
-        bytes.push_back(static_cast<char>(c.unicode() & 0xFF));
-        bytes.push_back(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 // An export of the settings key at `key` with the fixture's settings and compiler keys.
 std::string SettingsExport(const WorkbenchFixture& fixture, const std::string& key,
@@ -46,13 +38,6 @@ std::string SettingsExport(const WorkbenchFixture& fixture, const std::string& k
     for (const std::string& name : compilers)
         text += root + "\\" + name + "]\r\n" + WorkbenchFixture::DefaultCompilerKey() + "\r\n";
     return text;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 QAction* CompilerItem(TMain& window, const std::string& name)
@@ -70,7 +55,9 @@ TEST(SettingsExport, IsReadFromWhereTheInstallerPutItAndNotRewrittenAtStartUp)
         SCOPED_TRACE(std::string(c.key) + (c.utf16 ? " UTF-16" : " 8-bit"));
         WorkbenchFixture fixture;
         const std::string text = SettingsExport(fixture, c.key, {"Test", "Other"});
-        const std::string bytes = c.utf16 ? Utf16Export(text) : text;
+        // regedit's version 5 export is UTF-16LE.
+        const QString latin1 = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        const std::string bytes = c.utf16 ? Utf16LeWithBom(latin1.toStdU16String()) : text;
         WriteBytes(fixture.Install.RegistryPath(), bytes);
         // A source in the folder the settings name already, opened from the command line.
         SetCommandLine({fixture.Install.WriteFile("pump.bas", "Dim a\r\n")});
@@ -206,23 +193,6 @@ TEST(InstallationNames, TheSettingsFolderForResultsMatchesWithoutRegardToCase)
     EXPECT_EQ(ReadFile(fixture.Install.Folder() + "work/new.cmp"), "100: 1\r\n");
 }
 
-// Sets WINEPREFIX for the life of the object.
-class ScopedWinePrefix {
-public:
-    explicit ScopedWinePrefix(const std::string& prefix) : Old(qgetenv("WINEPREFIX"))
-    {
-        qputenv("WINEPREFIX", prefix.c_str());
-    }
-    ~ScopedWinePrefix()
-    {
-        if (Old.isEmpty()) qunsetenv("WINEPREFIX");
-        else qputenv("WINEPREFIX", Old);
-    }
-
-private:
-    QByteArray Old;
-};
-
 // A drive letter means what the wine prefix's drive links say; only a prefix without them falls
 // back to drive_c (and Z: to the root).
 TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
@@ -245,7 +215,7 @@ TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
             const std::string to = target == "<install>" ? install : target;
             ASSERT_TRUE(QFile::link(QString::fromStdString(to), QString::fromStdString(prefix + link))) << link;
         }
-        ScopedWinePrefix wine(prefix);
+        test::ScopedEnv wine("WINEPREFIX", prefix.c_str());
         const std::string folder = std::string(c.drive) + "\\\\";
         fixture.Install.WriteSettings({"\"Install\"=\"" + folder + "\"", "\"path\"=\"" + folder + "\"",
                                        "\"Show Device Info\"=dword:00000000", "\"Compiler\"=\"Test\""},
@@ -258,20 +228,6 @@ TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
         EXPECT_EQ(window.SymbolsVersion, "1.0");
     }
 }
-
-// Puts a folder of stand-in programs first on the PATH (or makes it the whole PATH) for the life of
-// the object.
-class ScopedPath {
-public:
-    ScopedPath(const std::string& folder, bool alone) : Old(qgetenv("PATH"))
-    {
-        qputenv("PATH", alone ? QByteArray(folder.c_str()) : QByteArray(folder.c_str()) + ":" + Old);
-    }
-    ~ScopedPath() { qputenv("PATH", Old); }
-
-private:
-    QByteArray Old;
-};
 
 class HelpViewerTest : public ::testing::Test {
 protected:
@@ -305,7 +261,8 @@ TEST_F(HelpViewerTest, UnderWineTheViewerGetsTheFileAlone)
     const std::string record = fixture.Install.Folder() + "wine-args.txt";
     fixture.Install.WriteFile("bin/wine", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record + ".new\nmv " + record +
                                               ".new " + record + "\n", true);
-    ScopedPath path(bin, false);
+    const char* oldPath = std::getenv("PATH");
+    test::ScopedEnv path("PATH", (bin + ":" + (oldPath ? oldPath : "")).c_str());
     auto window = Start();
     QAction* item = HelpItem(*window);
     ASSERT_NE(item, nullptr);
@@ -319,7 +276,7 @@ TEST_F(HelpViewerTest, WithoutWineTheUserIsToldWhichFileCannotBeShown)
 {
     const std::string bin = fixture.Install.Folder() + "bin";
     QDir().mkpath(QString::fromStdString(bin));
-    ScopedPath path(bin, true);
+    test::ScopedEnv path("PATH", bin.c_str());
     auto window = Start();
     QAction* item = HelpItem(*window);
     ASSERT_NE(item, nullptr);
