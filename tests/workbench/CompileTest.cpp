@@ -67,6 +67,21 @@ TEST_F(CompileTest, SuccessFillsTheImageAndMovesTheResultsNextToTheSource)
     EXPECT_EQ(ReadFile(Work("seen.bas")), "Dim a\r\na = 1\r\n");
 }
 
+// The compiled code cannot take its place next to the source (here a folder has its name): the
+// compile is not counted, the user is told where, and what stood there stays.
+TEST_F(CompileTest, CompiledCodeThatCannotBeWrittenNextToTheSourceFailsTheCompile)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Result(".cmp"))));
+    fixture.Behave("compile.cmp", "100: 1,2\r\n");
+    window->Compile1Click();
+
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The compiled code could not be written to " + Result(".cmp")}));
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtWarning);
+    EXPECT_FALSE(window->Compiled);
+    EXPECT_TRUE(CompiledImage.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(Result(".cmp")));
+}
+
 TEST_F(CompileTest, AnErrorLineFailsTheCompileAndLeavesOldResults)
 {
     fixture.Install.WriteFile("src/pump.cmp", "old\r\n");
