@@ -233,9 +233,9 @@ class HelpViewerTest : public ::testing::Test {
 protected:
     // The main help file named by a native path; the file itself in the installation folder, in
     // the case the installer left it.
-    std::unique_ptr<TMain> Start()
+    std::unique_ptr<TMain> Start(const std::string& file = "MAIN.HLP")
     {
-        fixture.Install.WriteFile("MAIN.HLP", "help");
+        fixture.Install.WriteFile(file, "help");
         std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
         settings.push_back("\"helpFile\"=\"/opt/kelmora/help/Main.hlp\"");
         fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
@@ -286,6 +286,24 @@ TEST_F(HelpViewerTest, WithoutWineTheUserIsToldWhichFileCannotBeShown)
     EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
     EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN.HLP"), std::string::npos) << box.Text;
     EXPECT_NE(box.Text.find("wine"), std::string::npos) << box.Text;
+}
+
+// A help file of another kind (here one without the extension of Windows help files) goes to the
+// desktop's viewer; where there is none, the user is told which file cannot be shown and why.
+TEST_F(HelpViewerTest, AnotherKindOfHelpFileWithoutAViewerIsReported)
+{
+    const std::string bin = fixture.Install.Folder() + "bin";
+    QDir().mkpath(QString::fromStdString(bin));
+    test::ScopedEnv path("PATH", bin.c_str());
+    auto window = Start("MAIN");
+    QAction* item = HelpItem(*window);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    const MessageRecord& box = fixture.Boxes.Boxes()[0];
+    EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
+    EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN cannot"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("No program here opens such a file."), std::string::npos) << box.Text;
 }
 
 }  // namespace
