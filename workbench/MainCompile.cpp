@@ -22,20 +22,20 @@ namespace ulmar {
 
 namespace {
 
-// What a program printed, as the system's texts hold it, without the final line break.
-std::string PrintedText(const std::string& output)
+// What a program printed, as the system's texts hold it, line by line, without the final line
+// break.
+std::vector<std::string> PrintedLines(const std::string& output)
 {
     std::string text = FromQ(QString::fromUtf8(output.data(), static_cast<qsizetype>(output.size())));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
+    return SplitTextLines(text);
 }
 
 // The failure message's tail with what the program printed ("" when it printed nothing); a box
 // shows the first lines only, the message pane holds all of it.
-std::string PrintedPart(const std::string& output)
+std::string PrintedPart(const std::vector<std::string>& lines)
 {
     constexpr size_t kLinesShown = 20;
-    const std::vector<std::string> lines = SplitTextLines(PrintedText(output));
     if (lines.empty()) return std::string();
     std::string part = "\r\n" + std::string(texts::ProgramPrinted);
     for (size_t i = 0; i < lines.size() && i < kLinesShown; ++i) part += (i ? "\r\n" : "") + lines[i];
@@ -87,10 +87,13 @@ void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
     const bool failed = ReadErrorReport();
     if (!failed && FileExists(InstallFile(texts::CompileCmp))) {
         TakeCompileResults();
-    } else if (!reported && compiler.StartError == 0 && !PrintedText(compiler.Output).empty()) {
+        return;
+    }
+    const std::vector<std::string> printed = PrintedLines(compiler.Output);
+    if (!reported && compiler.StartError == 0 && !printed.empty()) {
         // Nothing to read: what comp.exe (or wine in its place) printed is all there is to tell.
-        SetMemoLines(SplitTextLines(PrintedText(compiler.Output)));
-        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(compiler.Output),
+        SetMemoLines(printed);
+        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(printed),
                    TMsgDlgType::mtWarning, mbOK);
     }
 }
@@ -98,9 +101,10 @@ void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
 void TMain::ReportProgramEnded(const char* program, const ProcessOutcome& outcome)
 {
     Compiled = false;
-    if (!PrintedText(outcome.Output).empty()) SetMemoLines(SplitTextLines(PrintedText(outcome.Output)));
+    const std::vector<std::string> printed = PrintedLines(outcome.Output);
+    if (!printed.empty()) SetMemoLines(printed);
     MessageDlg(texts::CompileFailed + std::string(program) + texts::ProgramEndedBySignal + SignalText(outcome.Signal) +
-                   "." + PrintedPart(outcome.Output),
+                   "." + PrintedPart(printed),
                TMsgDlgType::mtWarning, mbOK);
 }
 
