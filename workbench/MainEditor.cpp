@@ -25,10 +25,17 @@ namespace ulmar {
 
 namespace {
 
-std::string ClipboardText()
+// Whether the clipboard holds text, and that text as it holds it: the user's text may hold any
+// character.
+bool ClipboardHoldsText()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText() ? FromQ(data->text()) : std::string();
+    return data && data->hasText();
+}
+
+QString ClipboardText()
+{
+    return ClipboardHoldsText() ? QGuiApplication::clipboard()->text() : QString();
 }
 
 void SetClipboardText(const std::string& text)
@@ -61,7 +68,7 @@ void TMain::Copy1Click()
 
 void TMain::MemoPaste()
 {
-    if (!ClipboardText().empty() && !SynEdit->isReadOnly()) SynEdit->paste();
+    if (!ClipboardText().isEmpty() && !SynEdit->isReadOnly()) SynEdit->paste();
 }
 
 // --- Caret, counted from 1 as the user sees it ---
@@ -124,13 +131,18 @@ void TMain::InsertLineAfterCaret()
     SetCaret(line, column);
 }
 
+// Edit | Paste is there exactly when the clipboard holds text, however it got there: the editor
+// takes its own Ctrl+C and Ctrl+X before the menu's commands see them.
+void TMain::FollowClipboard()
+{
+    Paste1->setEnabled(ClipboardHoldsText());
+}
+
 // --- Templates and symbols ---
 
 void TMain::OnClickInsertTemplate(QAction* item)
 {
-    // Kept as the clipboard holds it: the user's text may hold any character.
-    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
-    const QString saved = held && held->hasText() ? held->text() : QString();
+    const QString saved = ClipboardText();
     const std::vector<std::string> lines = SplitTextLines(item->property("Body").toByteArray().toStdString());
     if (lines.empty()) return;
     SynEdit->beginUndoAction();

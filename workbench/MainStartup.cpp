@@ -1,12 +1,10 @@
 // Construction of the main window, application activation and the close sequence.
 #include <QActionGroup>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QTimer>
 
 #include <algorithm>
@@ -208,14 +206,6 @@ void TMain::OpenCommandLineFile()
 void TMain::FormActivate()
 {
     FollowClipboard();
-}
-
-// Edit | Paste is there exactly when the clipboard holds text, however it got there: the editor
-// takes its own Ctrl+C and Ctrl+X before the menu's commands see them.
-void TMain::FollowClipboard()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    Paste1->setEnabled(data && data->hasText());
 }
 
 void TMain::closeEvent(QCloseEvent* event)
