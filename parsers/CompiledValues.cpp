@@ -26,6 +26,8 @@ uint64_t OrderOfRegister(uint32_t reg, int digits)
     return (reg * Pow10[static_cast<size_t>(MaxDigits - digits)]) << 4 | static_cast<uint64_t>(digits);
 }
 
+// The order agrees with CompiledKeyLess, the image's lookup order, only because a record's name
+// is an ASCII letter (the reader takes no other), which sorts after every digit.
 uint64_t OrderOfLetter(char letter)
 {
     return FirstLetterOrder + static_cast<unsigned char>(letter);
