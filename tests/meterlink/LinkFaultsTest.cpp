@@ -34,28 +34,41 @@ protected:
     std::size_t Asked = 0;
 };
 
-// A mistyped device in the picker: the opening fails, and the next F8 asks again instead of
-// trying the same device for ever.
+// A device the system will not open (mistyped, or of a group the user is not in, dialout): the
+// opening fails with the system's reason after the message, and the next F8 asks again instead
+// of trying the same device for ever.
 TEST_F(LinkFaultsTest, ADeviceThatCannotBeOpenedIsNotKept)
 {
-    Start();
-    ChooseSerial();
-    PickInTurn({"/dev/ulmar-no-such-port", pty->SlavePath()});
+    struct Case {
+        const char* device;
+        const char* reason;
+    };
+    // A file nobody may open for writing, root included, stands in for a device of another group.
+    const Case cases[] = {{"/dev/ulmar-no-such-port", "No such file or directory"},
+                          {"/proc/sys/kernel/ostype", "Permission denied"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Start();
+        ChooseSerial();
+        Asked = 0;
+        PickInTurn({c.device, pty->SlavePath()});
 
-    window->Connect1->trigger();
-    EXPECT_EQ(BoxTexts(), Lines{"No Com Port was selected.\r\n\r\nCannot open port /dev/ulmar-no-such-port: No such "
-                                "file or directory"})
-        << "the refusal names the device and the system's reason";
-    EXPECT_EQ(Caption(), "Open Port");
-    EXPECT_FALSE(window->PortOpen());
+        window->Connect1->trigger();
+        EXPECT_EQ(BoxTexts(), Lines{std::string("No Com Port was selected.\r\n\r\nCannot open port ") + c.device +
+                                    ": " + c.reason})
+            << "the refusal names the device and the system's reason";
+        EXPECT_EQ(Caption(), "Open Port");
+        EXPECT_FALSE(window->PortOpen());
+        EXPECT_FALSE(window->LinkBusy);
 
-    window->Connect1->trigger();
-    EXPECT_EQ(Asked, 2u) << "the picker is offered again";
-    EXPECT_TRUE(window->PortOpen());
-    EXPECT_EQ(Caption(), "Close Port");
-    ASSERT_FALSE(Wire().empty());
-    EXPECT_EQ(Wire().front(), "SR1000*");
-    EXPECT_EQ(Wire().back(), "SR1002*") << "the meter identified on the device picked the second time";
+        window->Connect1->trigger();
+        EXPECT_EQ(Asked, 2u) << "the picker is offered again";
+        EXPECT_TRUE(window->PortOpen());
+        EXPECT_EQ(Caption(), "Close Port");
+        ASSERT_FALSE(Wire().empty());
+        EXPECT_EQ(Wire().front(), "SR1000*");
+        EXPECT_EQ(Wire().back(), "SR1002*") << "the meter identified on the device picked the second time";
+    }
 }
 
 // The cases of a table are named by their `name`, in the test's name and in its messages.
