@@ -62,7 +62,6 @@ std::unique_ptr<test::TempInstallation> PrepareWorkbench()
 void UseSimulator(TMain& window, quint16 port)
 {
     window.ApdComPort1->SetDeviceLayer(dlWinsock);
-    window.Timer1->SetOnTimer([&window] { window.TcpTimeOut(); });
     window.ApdComPort1->SetWsAddress("127.0.0.1");
     window.ApdComPort1->SetWsPort(std::to_string(port));
 }

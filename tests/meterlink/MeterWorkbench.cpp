@@ -102,8 +102,7 @@ void MeterWorkbench::PointAtServer()
 TMain& MeterWorkbench::StartTcp()
 {
     StartWindow();
-    PointAtServer();
-    window->TCPIP1->setChecked(true);
+    ChooseTcp();
     return *window;
 }
 
@@ -116,10 +115,11 @@ TMain& MeterWorkbench::StartSerial()
     return *window;
 }
 
+// The opening of the port sets the reply time-out's handler for the transport.
 void MeterWorkbench::ChooseTcp()
 {
     PointAtServer();
-    window->Timer1->SetOnTimer([this] { window->TcpTimeOut(); });
+    window->TCPIP1->setChecked(true);
 }
 
 void MeterWorkbench::ChooseSerial()
