@@ -19,7 +19,6 @@
 #include "Fixtures.h"
 #include "MeterWorkbench.h"
 #include "meterlink/MeterPort.h"
-#include "meterlink/ReplyTimer.h"
 #include "platform/Dialogs.h"
 #include "workbench/Main.h"
 
