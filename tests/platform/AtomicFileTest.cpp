@@ -64,13 +64,17 @@ TEST_F(AtomicFileTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
         {"another owner's", 0644, kStranger, kStranger},
         {"another owner's, group read-only", 0664, kStranger, kStranger},
     };
+    std::string notRun;  // cases this user cannot set up: only a privileged user can give a file away
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Path("kept.bas");
         fs::remove(path);
         Write(path, "old\r\n");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        if (c.owner != ::geteuid() && ::chown(path.c_str(), c.owner, c.group) != 0) GTEST_SKIP() << "cannot give a file away";
+        if (c.owner != ::geteuid() && ::chown(path.c_str(), c.owner, c.group) != 0) {
+            notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
+            continue;
+        }
         const ino_t inode = Stat(path).st_ino;
 
         EXPECT_EQ(WriteWholeFile(path, "new\r\n"), EACCES);
@@ -81,6 +85,7 @@ TEST_F(AtomicFileTest, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
         EXPECT_EQ(Stat(path).st_mode & 07777, c.mode);
         EXPECT_EQ(Entries(Dir.path().toStdString()), (std::vector<std::string>{"kept.bas"}));
     }
+    if (!notRun.empty()) GTEST_SKIP() << "not run, as only a privileged user can give a file away: " << notRun;
 }
 
 // A replaced file keeps mode, owner and group; a link stays a link and its target is replaced.

@@ -255,12 +255,15 @@ TEST_F(SourceFilesTest, SaveRefusesAFileTheUserMayNotWriteAndLeavesItAsItWas)
         mode_t mode;
         uid_t owner;
     } cases[] = {{"read-only", 0444, ::geteuid()}, {"another owner's", 0644, 54321}};
+    std::string notRun;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = fixture.Install.WriteFile(std::string("work/") + c.what + ".bas", "old\r\n");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        if (::chown(path.c_str(), c.owner, c.owner == ::geteuid() ? ::getegid() : c.owner) != 0)
-            GTEST_SKIP() << "only a privileged user can give a file away";
+        if (::chown(path.c_str(), c.owner, c.owner == ::geteuid() ? ::getegid() : c.owner) != 0) {
+            notRun += std::string(notRun.empty() ? "" : ", ") + c.what;
+            continue;
+        }
         fixture.AnswerDialog(path);
         window->Open1Click();
         Type("x");
@@ -278,6 +281,7 @@ TEST_F(SourceFilesTest, SaveRefusesAFileTheUserMayNotWriteAndLeavesItAsItWas)
         EXPECT_TRUE(window->Modified);
         fixture.Boxes.Answer(mrNo);  // the next Open's save question
     }
+    if (!notRun.empty()) GTEST_SKIP() << "not run, as only a privileged user can give a file away: " << notRun;
 }
 
 // The settings file goes through the same writer: one the user may not write is not replaced
