@@ -204,7 +204,7 @@ TEST_P(DownloadGivenUpTest, NoEndsTheDownloadAsCancelled)
     bench.core->observer = [&](const std::string& command, const sim::Reply&) {
         if (command == "SW100,1*" && !c.dropped) bench.core->switches.silentCount = -1;
         // The first time-out sooner than the 5 s the transfer gives the meter.
-        if (command == "SR100*") QTimer::singleShot(0, &main, [&main] { main.Timer1->SetInterval(50); });
+        if (command == "SR100*") bench.TimeOutSoon();
     };
     bench.fixture->Boxes.Answer(mrNo);
 
@@ -349,7 +349,7 @@ TEST_P(ProgressFocusTest, EscapeCancelsWithoutAClickFirst)
         cancelled = !progress->isVisible();
         if (!cancelled) QTest::keyClick(progress, Qt::Key_Escape);  // ends the wait anyway
         // The meter stays silent: its time-out comes sooner (once the wait has set it again).
-        QTimer::singleShot(0, &main, [&main] { main.Timer1->SetInterval(50); });
+        bench.TimeOutSoon();
     });
     poll.start(5);
 

@@ -193,6 +193,12 @@ std::vector<std::string> MeterWorkbench::MemoLines() const
     return lines;
 }
 
+void MeterWorkbench::TimeOutSoon()
+{
+    TMain* main = window.get();
+    QTimer::singleShot(0, main, [main] { main->Timer1->SetInterval(50); });
+}
+
 void MeterWorkbench::ExpectCancelledDownload(const std::string& lastHeard) const
 {
     const std::vector<std::string> wire = Wire();

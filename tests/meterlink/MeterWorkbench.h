@@ -130,6 +130,10 @@ public:
     // The visible progress window, if any.
     static QWidget* ProgressWindow();
 
+    // The window's next reply time-out comes after 50 ms instead of the transport's own, once the
+    // handler running now (which may set the time-out again) is over.
+    void TimeOutSoon();
+
     // What a download that ended as cancelled leaves: `lastHeard` was the last command the meter
     // heard and no final control write followed, the port is closed, the queue empty, nothing is
     // said to be finished and the controls are back.

@@ -229,8 +229,8 @@ TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
     }
 }
 
-class HelpViewerTest : public ::testing::Test {
-protected:
+// An installation whose help menu has one help file, and the window on it.
+struct HelpBench {
     // The main help file named by a native path; the file itself in the installation folder, in
     // the case the installer left it.
     std::unique_ptr<TMain> Start(const std::string& file = "MAIN.HLP")
@@ -255,6 +255,8 @@ protected:
     WorkbenchFixture fixture;
 };
 
+class HelpViewerTest : public ::testing::Test, public HelpBench {};
+
 TEST_F(HelpViewerTest, UnderWineTheViewerGetsTheFileAlone)
 {
     const std::string bin = fixture.Install.Folder() + "bin/";
@@ -272,38 +274,33 @@ TEST_F(HelpViewerTest, UnderWineTheViewerGetsTheFileAlone)
     EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
 }
 
-TEST_F(HelpViewerTest, WithoutWineTheUserIsToldWhichFileCannotBeShown)
+// With nothing on the machine to show the file, the user is told which file cannot be shown and
+// why: a Windows help file needs wine; a help file of another kind (here one without the
+// extension of Windows help files) goes to the desktop's viewer, and there is none.
+TEST(HelpViewer, WithoutAViewerTheUserIsToldWhichFileCannotBeShownAndWhy)
 {
-    const std::string bin = fixture.Install.Folder() + "bin";
-    QDir().mkpath(QString::fromStdString(bin));
-    test::ScopedEnv path("PATH", bin.c_str());
-    auto window = Start();
-    QAction* item = HelpItem(*window);
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
-    const MessageRecord& box = fixture.Boxes.Boxes()[0];
-    EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
-    EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN.HLP"), std::string::npos) << box.Text;
-    EXPECT_NE(box.Text.find("wine"), std::string::npos) << box.Text;
-}
-
-// A help file of another kind (here one without the extension of Windows help files) goes to the
-// desktop's viewer; where there is none, the user is told which file cannot be shown and why.
-TEST_F(HelpViewerTest, AnotherKindOfHelpFileWithoutAViewerIsReported)
-{
-    const std::string bin = fixture.Install.Folder() + "bin";
-    QDir().mkpath(QString::fromStdString(bin));
-    test::ScopedEnv path("PATH", bin.c_str());
-    auto window = Start("MAIN");
-    QAction* item = HelpItem(*window);
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
-    const MessageRecord& box = fixture.Boxes.Boxes()[0];
-    EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
-    EXPECT_NE(box.Text.find(fixture.Install.Folder() + "MAIN cannot"), std::string::npos) << box.Text;
-    EXPECT_NE(box.Text.find("No program here opens such a file."), std::string::npos) << box.Text;
+    struct Case {
+        const char* file;
+        const char* shown;   // the file as the message names it
+        const char* reason;
+    };
+    const Case cases[] = {{"MAIN.HLP", "MAIN.HLP", "wine"}, {"MAIN", "MAIN cannot", "No program here opens such a file."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HelpBench bench;
+        const std::string bin = bench.fixture.Install.Folder() + "bin";
+        QDir().mkpath(QString::fromStdString(bin));
+        test::ScopedEnv path("PATH", bin.c_str());
+        auto window = bench.Start(c.file);
+        QAction* item = bench.HelpItem(*window);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_EQ(bench.fixture.Boxes.Boxes().size(), 1u);
+        const MessageRecord& box = bench.fixture.Boxes.Boxes()[0];
+        EXPECT_EQ(box.Kind, TMsgDlgType::mtWarning);
+        EXPECT_NE(box.Text.find(bench.fixture.Install.Folder() + c.shown), std::string::npos) << box.Text;
+        EXPECT_NE(box.Text.find(c.reason), std::string::npos) << box.Text;
+    }
 }
 
 }  // namespace
