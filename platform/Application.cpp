@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QIcon>
+#include <QThread>
 
 #include "platform/Dialogs.h"
 #include "platform/runtime/SysUtils.h"
@@ -18,8 +19,10 @@ namespace {
 bool terminated = false;
 std::vector<std::string> commandLine;
 
-// One per event being handled, innermost last; a frame whose event is over runs its work closed,
-// so that work it gives rise to is posted rather than held for the outer event.
+// One per event being handled on the GUI thread, innermost last; a frame whose event is over runs
+// its work closed, so that work it gives rise to is posted rather than held for the outer event.
+// Qt hands the events of its own helper threads (host lookups, the thread pool) to notify as well:
+// they get no frames, so the GUI thread's stack is never touched from another thread.
 struct EventFrame {
     std::vector<std::function<void()>> after;
     bool open = true;
@@ -36,6 +39,12 @@ void PostHeldWork()
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
         frame.after.clear();
     }
+}
+
+bool OnGuiThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 template <typename Handler>
@@ -78,6 +87,7 @@ UlmarApplication::UlmarApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool UlmarApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (!OnGuiThread()) return Guarded([&] { return QApplication::notify(receiver, event); });
     eventFrames.emplace_back();
     const bool result = Guarded([&] { return QApplication::notify(receiver, event); });
     std::vector<std::function<void()>> after = std::move(eventFrames.back().after);
@@ -93,7 +103,7 @@ bool UlmarApplication::notify(QObject* receiver, QEvent* event)
 
 bool UlmarApplication::AfterThisEvent(std::function<void()> work)
 {
-    if (eventFrames.empty() || !eventFrames.back().open) return false;
+    if (!OnGuiThread() || eventFrames.empty() || !eventFrames.back().open) return false;
     eventFrames.back().after.push_back(std::move(work));
     return true;
 }
