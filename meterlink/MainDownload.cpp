@@ -1,5 +1,6 @@
 // The download: the compiled image into the meter, every register read back and verified.
 
+#include "meterlink/DownloadImage.h"
 #include "meterlink/DownloadTexts.h"
 #include "meterlink/EventWait.h"
 #include "meterlink/LinkLogic.h"
@@ -32,9 +33,9 @@ std::string DownloadLinkText(const TMain& main)
     return texts::ComPortOpen1 + port.PortName() + texts::ComPortOpen2 + IntToStr(port.Baud()) + texts::ComPortOpen3;
 }
 
-// The steps before anything is sent: a locked macro offered for erasure, the compile question,
-// the watches switched off and the meter identified anew. False when the download ends there.
-bool ReadyToDownload(TMain& main)
+// The steps before the image is taken: a locked macro offered for erasure, and the compile
+// question. False when the download ends there.
+bool ImageReady(TMain& main)
 {
     // Only an erase clears the lock: past the question, a macro that was locked has been erased.
     const bool wasLocked = main.MacroLocked;
@@ -52,6 +53,12 @@ bool ReadyToDownload(TMain& main)
                    TMsgDlgType::mtWarning, mbOK);
         return false;
     }
+    return true;
+}
+
+// The watches switched off and the meter identified anew. False when the download ends there.
+bool MeterReady(TMain& main)
+{
     if (main.PortOpen()) {
         main.SetAllWatches(false);
         main.WaitForQueue();
@@ -60,13 +67,26 @@ bool ReadyToDownload(TMain& main)
     return main.PortOpen();
 }
 
+// The download's image is the one the link verifies against for as long as the download runs.
+class ImageInUse {
+public:
+    ImageInUse(TMain& main, DownloadImage& image) : Main(main), Before(main.Downloading) { main.Downloading = &image; }
+    ~ImageInUse() { Main.Downloading = Before; }
+    ImageInUse(const ImageInUse&) = delete;
+    ImageInUse& operator=(const ImageInUse&) = delete;
+
+private:
+    TMain& Main;
+    DownloadImage* Before;
+};
+
 // Every register written and read back, in the image's order; the read-backs go to the
 // verification, which may queue retries behind them. Esc stops it where it is.
-void TransferImage(TMain& main, const TMsgErasing& progress)
+void TransferImage(TMain& main, const DownloadImage& image, const TMsgErasing& progress)
 {
     main.Verifying = true;
     main.Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
-    for (const auto& [reg, value] : CompiledImage) {
+    for (const auto& [reg, value] : image.Entries()) {
         main.CommandQueue->Add(WriteCommandFor(reg, value));
         main.CommandQueue->Add(ReadCommandFor(reg));
     }
@@ -102,7 +122,10 @@ void EndCancelled(TMain& main)
 // was answered No): nothing more is queued then, as nothing more would be sent.
 void TMain::DownloadMacroClick()
 {
-    if (!ReadyToDownload(*this)) return;
+    if (!ImageReady(*this)) return;
+    DownloadImage image(CompiledImage);
+    const ImageInUse inUse(*this, image);
+    if (!MeterReady(*this)) return;
     LinkBusy = true;
     EnableControls(false);
     Memo1->clear();
@@ -115,10 +138,11 @@ void TMain::DownloadMacroClick()
 
     TMsgErasing progress(nullptr, texts::DownloadingData);
     progress.show();
-    TransferImage(*this, progress);
+    TransferImage(*this, image, progress);
     if (!LinkClosed()) RunAndLock(*this, progress);
     LinkBusy = false;
-    MacroDownloaded = true;
+    // A source changed meanwhile is not what the meter now holds: no breakpoints against it.
+    MacroDownloaded = image.MatchesSource();
     if (progress.ModalResult == mrCancel || LinkClosed()) {
         ClosePort();
     } else {
@@ -138,8 +162,7 @@ void TMain::WaitForQueueOrClose(const QWidget* progress)
 
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)
 {
-    const auto entry = CompiledImage.find(reg);
-    const std::string expected = entry == CompiledImage.end() ? std::string() : entry->second;
+    const std::string expected = ValueIn(Downloading ? Downloading->Entries() : CompiledImage, reg);
     if (VerifyRetries >= kMaxRetries) {
         VerifyRetries = 0;
         Memo1->appendPlainText(ToQ(texts::MismatchRegister + reg + texts::MismatchSent + expected +

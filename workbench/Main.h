@@ -38,6 +38,7 @@ class TKelParseTreeNodes;
 class TFindDialog;
 struct ProcessOutcome;
 class StatusDisplay;
+class DownloadImage;
 
 class TMain : public QMainWindow, public Ui::TMain {
     Q_OBJECT
@@ -198,6 +199,8 @@ public:
     void QueueControlWrite(int value);
     // Processes window messages until the queue is empty or `progress` is no longer visible.
     void WaitForQueueOrClose(const QWidget* progress);
+    // The image of the download under way (none outside a download): what it writes and verifies.
+    DownloadImage* Downloading = nullptr;
 
     // --- Watch window (meterlink/MainWatch.cpp) ---
     void SetAllWatches(bool on);

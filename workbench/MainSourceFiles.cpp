@@ -1,6 +1,7 @@
 // New, open and save of source files, and the editor state that follows them.
 #include <QStringList>
 
+#include "meterlink/DownloadImage.h"
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Dialogs.h"
@@ -58,12 +59,15 @@ void TMain::SourceChange()
     // Any change makes the compiled image stale, also one after a compile of unsaved text:
     // a download must never send code that is not in the editor. Only that image goes; the
     // user variables, the compiler messages and the watches stay until the next compile.
+    // A download under way keeps sending the image it began with; the macro it leaves in the
+    // meter is then not the source's, and the controls stay as the download holds them.
+    if (Downloading) Downloading->SourceChanged();
     if (Modified && !Compiled) return;
     CompiledImage.clear();
     Modified = true;
     Compiled = false;
     MacroDownloaded = false;
-    EnableControls(true);
+    if (!Downloading) EnableControls(true);
 }
 
 void TMain::NewFile()

@@ -464,6 +464,57 @@ TEST_F(DownloadTest, AMeterFallingSilentAfterAVerifiedReadBackIsNoticed)
     EXPECT_EQ(bench.window->StatusText(0), "Downloading of Macro finished.");
 }
 
+// The progress window leaves the editor to the user: a key typed there while the image goes over
+// makes the source uncompiled, but the download still writes and verifies the image it started
+// with. The edit counts afterwards: the macro in the meter is not the source's (no breakpoints are
+// offered against it), and the next F9 asks to compile again.
+TEST_F(DownloadTest, AKeyTypedDuringTheTransferChangesNothingSentButCountsAfterwards)
+{
+    std::string cmp;
+    TCompiledImage image;
+    std::vector<TCompiledImage::value_type> entries;
+    for (int reg = 100; reg < 300; ++reg) {
+        cmp += std::to_string(reg) + ": " + std::to_string(reg * 7 + 1) + "\r\n";
+        entries.emplace_back(std::to_string(reg), std::to_string(reg * 7 + 1));
+    }
+    image = TCompiledImage(entries);
+    MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    TMain& main = *bench.window;
+    bool typed = false;
+    bool toolBarAfterEdit = true;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (typed || command != "SW150,1051*") return;
+        typed = true;
+        QTimer::singleShot(0, &main, [&] {
+            main.SynEdit->setFocus();
+            QTest::keyClick(main.SynEdit, Qt::Key_X);
+            toolBarAfterEdit = main.ToolBar1->isVisibleTo(&main);
+        });
+    };
+
+    bench.Download();
+
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(toolBarAfterEdit) << "the edit brought the controls back during the transfer";
+    EXPECT_TRUE(main.Modified);
+    EXPECT_FALSE(main.Compiled);
+    for (const auto& [reg, value] : image) EXPECT_EQ(bench.core->Read(reg), value) << "register " << reg;
+    EXPECT_EQ(Count(bench.Wire(), "SW150,1051*"), 1) << "no register is written again";
+    EXPECT_EQ(bench.MemoLines(), (Lines{"Data download progress:", "Downloading of Macro finished."}));
+    EXPECT_FALSE(main.MacroDownloaded);
+    EXPECT_TRUE(main.DownloadAll1->isEnabled());
+
+    bench.fixture->Boxes.Clear();
+    bench.fixture->Boxes.Answer(mrNo);
+    bench.Mark();
+    bench.Download();
+    const Lines texts = bench.fixture->Boxes.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), kNotCompiled);
+    EXPECT_TRUE(bench.Wire().empty());
+}
+
 TEST(SerialDownloadTest, StatusNamesThePortAndItsSpeedAfterADownload)
 {
     MeterWorkbench bench;
