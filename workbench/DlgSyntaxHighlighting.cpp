@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
+#include "workbench/FontSizeLimit.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/SyntaxDialogTexts.h"
@@ -69,6 +70,7 @@ void TDlgHighlight::BindEvents()
     // OK closes the dialog with its result before its handler runs: a failing handler still
     // leaves the dialog closed as OK.
     connect(Button1, &QPushButton::clicked, this, [this] {
+        if (RefuseSize()) return;
         done(mrOk);
         AcceptChanges();
     });
@@ -171,14 +173,16 @@ void TDlgHighlight::SetUpFont(const QFont& editorFont)
     if (!fontName.empty() && !FontComboBox1->ListsFont(fontName)) FontComboBox1->AddFontName(fontName);
     FontComboBox1->SetFontName(fontName);
     // A size the list lacks (the syntax file may hold any) is shown as typed, so that the rest of
-    // the set-up runs and OK keeps it.
+    // the set-up runs and OK keeps it; the labels keep the form's size, so the dialog keeps its own
+    // size whatever the file holds.
     const std::string size = IntToStr(editorFont.pointSize());
     FontSizeBox->SetItemIndex(FontSizeBox->findText(ToQ(size), Qt::MatchExactly));
-    if (FontSizeBox->ItemIndex() < 0) FontSizeBox->SetText(size);
+    const bool listed = FontSizeBox->ItemIndex() >= 0;
+    if (!listed) FontSizeBox->SetText(size);
 
     QFont shown = Font->font();
     shown.setFamily(ToQ(FontComboBox1->FontName()));
-    shown.setPointSize(StrToInt(FontSizeBox->Text()));
+    if (listed) shown.setPointSize(StrToInt(FontSizeBox->Text()));
     ShowFont(Font, shown);
     for (QLabel* label : PreviewLabels()) ShowFont(label, Font->font());
 }
@@ -343,6 +347,18 @@ void TDlgHighlight::Default()
         SetPaletteColor(label, QPalette::WindowText, colors[i]->ColorValue());
         SetLabelStyle(label, rows[i].Bold->isChecked(), rows[i].Italic->isChecked());
     }
+}
+
+// A typed size above the list's largest is refused with a message; the dialog stays open on the
+// size box and nothing is applied.
+bool TDlgHighlight::RefuseSize()
+{
+    const int largest = StrToInt(FromQ(FontSizeBox->itemText(FontSizeBox->count() - 1)));
+    const std::string refusal = FontSizeRefusal(FontSizeBox->Text(), largest);
+    if (refusal.empty()) return false;
+    MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
+    FontSizeBox->setFocus();
+    return true;
 }
 
 // OK: the dialog's values reach the editor, its highlighter and the execution line's colour, in

@@ -34,6 +34,8 @@ public:
     void FontItalic(QAbstractButton* button);
     void Default();
     void AcceptChanges();
+    // OK's check before it closes the dialog: true when the size box's text is refused.
+    bool RefuseSize();
 
     // Esc and the window's closing end the dialog as Cancel.
     void reject() override;

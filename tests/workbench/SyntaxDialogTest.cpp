@@ -2,7 +2,10 @@
 // leaves, the previews, the size box's typing rules, and the colour and font boxes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QFocusEvent>
 #include <QtTest/QTest>
 
@@ -293,6 +296,67 @@ TEST_F(SyntaxDialog, TheSizeBoxTakesDigitsAndAppliesTypedSizesOnlyOnOk)
     EXPECT_EQ(GutterFontSize(window->SynEdit), 14);
 }
 
+// Keys as the user types them: to the widget that holds the keyboard focus.
+void TypeKeys(QWidget* box, std::initializer_list<int> keys, Qt::KeyboardModifiers modifiers = {})
+{
+    box->setFocus();
+    for (int key : keys) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+}
+
+// The size box's text, and where a click puts the caret in it.
+QLineEdit* SizeText(TDlgHighlight& d)
+{
+    return d.FontSizeBox->lineEdit();
+}
+
+// The point of the text where a click puts the caret at `position`.
+QPoint PointOf(QLineEdit* edit, int position)
+{
+    for (int x = 0; x < edit->width(); ++x)
+        if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == position) return {x, edit->height() / 2};
+    return {};
+}
+
+void ClickAt(QLineEdit* edit, int position)
+{
+    QTest::mouseClick(edit, Qt::LeftButton, {}, PointOf(edit, position));
+}
+
+// The size box takes digits alone (Backspace and letters stay swallowed), but Delete and a
+// selection typed over edit it as any text box: "10" becomes "14" without a detour.
+TEST_F(SyntaxDialog, DeleteAndASelectionTypedOverEditTheSizeBox)
+{
+    auto window = Start("");
+    Run(*window, [](TDlgHighlight& d) {
+        ClickAt(SizeText(d), 1);
+        EXPECT_EQ(SizeText(d)->cursorPosition(), 1);
+        TypeKeys(d.FontSizeBox, {Qt::Key_Backspace, Qt::Key_1, Qt::Key_4, Qt::Key_A});
+        EXPECT_EQ(d.FontSizeBox->Text(), "1140");
+
+        TypeKeys(d.FontSizeBox, {Qt::Key_Delete});
+        EXPECT_EQ(d.FontSizeBox->Text(), "114");
+        ClickAt(SizeText(d), 0);
+        TypeKeys(d.FontSizeBox, {Qt::Key_Delete});
+        EXPECT_EQ(d.FontSizeBox->Text(), "14");
+
+        QTest::mouseDClick(SizeText(d), Qt::LeftButton, {}, PointOf(SizeText(d), 1));
+        EXPECT_EQ(SizeText(d)->selectedText(), QStringLiteral("14"));
+        TypeKeys(d.FontSizeBox, {Qt::Key_1, Qt::Key_6});
+        EXPECT_EQ(d.FontSizeBox->Text(), "16");
+
+        ClickAt(SizeText(d), 0);
+        TypeKeys(d.FontSizeBox, {Qt::Key_End}, Qt::ShiftModifier);
+        TypeKeys(d.FontSizeBox, {Qt::Key_8});
+        EXPECT_EQ(d.FontSizeBox->Text(), "8");
+        EXPECT_EQ(d.Text->font().pointSize(), 10);  // a typed size never reaches the preview
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 8);
+}
+
 // Whether a label shows its whole text: as large as its text needs, inside its window, and
 // covered by none of the window's other controls.
 void ExpectShownWhole(const QWidget* window, const QLabel* label)
@@ -344,6 +408,89 @@ TEST_F(SyntaxDialog, ValuesTheBoxesDoNotListAreShownAndKept)
     });
     EXPECT_EQ(LookOf(*window), before);
     EXPECT_TRUE(fixture.Boxes.Texts().empty());
+}
+
+// The font size the form gives its labels.
+int FormLabelSize()
+{
+    QDialog bare;
+    Ui::TDlgHighlight form;
+    form.setupUi(&bare);
+    return form.Text->font().pointSize();
+}
+
+// Whether a widget lies wholly on the screen the dialog is shown on.
+void ExpectOnScreen(const QWidget* widget)
+{
+    SCOPED_TRACE(widget->objectName().toStdString());
+    const QRect screen = widget->screen()->availableGeometry();
+    const QRect place(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(screen.contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                        << place.height();
+}
+
+// A syntax file may hold a size the list lacks, however large: the dialog keeps its own size and
+// its buttons on the screen; OK refuses the size until one of the list is chosen.
+TEST_F(SyntaxDialog, AHugeSizeInTheFileLeavesTheDialogUsable)
+{
+    auto window = Start("[Background]\r\nFontSize=1140\r\nBackground=255\r\n");
+    ASSERT_EQ(window->Syntax->EditorFont().pointSize(), 1140);
+    Run(*window, [this](TDlgHighlight& d) {
+        for (QLabel* label : {d.Font, d.Text, d.Comment, d.Reserved, d.Numbers, d.Strings})
+            EXPECT_EQ(label->font().pointSize(), FormLabelSize()) << label->objectName().toStdString();
+        EXPECT_EQ(d.Numbers->palette().color(QPalette::Window), QColor(255, 0, 0));
+        EXPECT_LE(d.width(), d.screen()->availableGeometry().width());
+        for (QWidget* control : {static_cast<QWidget*>(&d), static_cast<QWidget*>(d.Button1),
+                                 static_cast<QWidget*>(d.Button2), static_cast<QWidget*>(d.FontSizeBox)})
+            ExpectOnScreen(control);
+
+        EXPECT_EQ(d.FontSizeBox->Text(), "1140");
+        d.Button1->click();
+        EXPECT_EQ(fixture.Boxes.Texts(),
+                  (std::vector<std::string>{"The font size 1140 is too large.\r\nChoose a size of 22 or less."}));
+        EXPECT_TRUE(d.isVisible());
+        ChooseEntry(d.FontSizeBox, 4);
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 14);
+    EXPECT_EQ(TIniFile(SyntaxPath).ReadInteger("Background", "FontSize", 0), 14);
+}
+
+// The user's own slip: a click into "10", Backspace (swallowed) and "14" give "1140", which OK
+// refuses with a message; nothing reaches the editor or the file, and the dialog stays open.
+TEST_F(SyntaxDialog, ATypedSizeAboveTheListIsRefusedAtOk)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    const EditorLook before = LookOf(*window);
+    Run(*window, [this](TDlgHighlight& d) {
+        ChooseEntry(d.FontSizeBox, 2);
+        d.Color1->SetColorValue(clLime);
+        ClickAt(SizeText(d), 1);
+        TypeKeys(d.FontSizeBox, {Qt::Key_Backspace, Qt::Key_1, Qt::Key_4});
+        EXPECT_EQ(d.FontSizeBox->Text(), "1140");
+        d.Button1->click();
+        EXPECT_EQ(fixture.Boxes.Texts(),
+                  (std::vector<std::string>{"The font size 1140 is too large.\r\nChoose a size of 22 or less."}));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), static_cast<int>(mrOk));
+
+        d.FontSizeBox->SetText("99999999999999999999");
+        d.Button1->click();
+        EXPECT_EQ(fixture.Boxes.Texts().size(), 2u);
+        EXPECT_TRUE(d.isVisible());
+        d.Button2->click();
+        return d.result();
+    });
+    EXPECT_EQ(LookOf(*window), before);
+    EXPECT_EQ(File(), kTypicalSyntaxFile);
+
+    // The largest size itself is taken.
+    Run(*window, [](TDlgHighlight& d) {
+        d.FontSizeBox->SetText("22");
+        return ClickOk(d);
+    });
+    EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 22);
+    EXPECT_EQ(fixture.Boxes.Texts().size(), 2u);
 }
 
 TEST_F(SyntaxDialog, CustomAsksForAColourAndACancelledAskKeepsTheOldOne)

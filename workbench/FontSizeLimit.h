@@ -1,0 +1,14 @@
+#pragma once
+// The editor's font size is chosen from a short list, but the size box also takes typed digits:
+// a typed size larger than the list's largest would make the editor (and every later preview of
+// it) too large to work with, so OK refuses it.
+
+#include <string>
+
+namespace ulmar {
+
+// The message that refuses the size box's text at OK, or "" when OK may take it. Only a number
+// above `largest` is refused; any other text is left to the usual conversion.
+std::string FontSizeRefusal(const std::string& text, int largest);
+
+}  // namespace ulmar
