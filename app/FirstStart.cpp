@@ -1,11 +1,15 @@
 #include "app/FirstStart.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
 #include "platform/Registry.h"
+#include "platform/TextFile.h"
+#include "platform/runtime/SysUtils.h"
 #include "workbench/MainTexts.h"
 
 namespace ulmar {
@@ -25,6 +29,9 @@ std::string SampleInstallationFolder()
     return ULMAR_SOURCE_DIR "/resources/sample";
 }
 
+// The sample's settings reach the settings file through the program's one writer, so a settings
+// file that is a link to a file not yet made (settings kept with the other dotfiles) gets that
+// file made, and the link stays.
 void SeedSettingsOnFirstStart()
 {
     const fs::path settings = RegistryFilePath();
@@ -32,7 +39,10 @@ void SeedSettingsOnFirstStart()
     const fs::path sample = fs::path(folder) / "settings.reg";
     if (fs::exists(settings) || !fs::exists(sample)) return;
     if (settings.has_parent_path()) fs::create_directories(settings.parent_path());
-    fs::copy_file(sample, settings);
+    std::string bytes;
+    int error = ReadFileBytes(PathText(sample.string()), bytes);
+    if (!error) error = WriteWholeFile(settings.string(), bytes);
+    if (error) throw Exception("Cannot create file \"" + settings.string() + "\". " + std::strerror(error));
     TRegistry registry;
     registry.OpenKey(texts::RegistryKey, false);
     registry.WriteString(texts::ValueInstall, FolderText(folder));

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,11 +13,20 @@ namespace ulmar {
 
 namespace {
 
+int SystemReserve(int fd, off_t offset, off_t length)
+{
+    return ::posix_fallocate(fd, offset, length);
+}
+
+const FileWriteCalls kSystemCalls{SystemReserve, ::pwrite, ::rename};
+const FileWriteCalls* gCalls = &kSystemCalls;
+
+// Writes `bytes` from the start of the file.
 int WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = gCalls->WriteAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -79,9 +89,21 @@ bool FolderTakesNewFiles(const std::string& folder)
     return ::stat(folder.c_str(), &info) == 0 && MayWrite(folder, info, W_OK | X_OK);
 }
 
+// The folder refuses a new file or the rename (EBUSY: the file is mounted on its own).
 bool IsRefusal(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS;
+    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+}
+
+// The temporary file's name: the target's name, shortened (never inside a UTF-8 letter) so that
+// the whole fits the longest name the file system allows, whatever the target's own length.
+std::string TemporaryName(const std::string& name, unsigned counter)
+{
+    const std::string tail = "." + std::to_string(::getpid()) + "." + std::to_string(counter) + ".tmp";
+    const size_t room = NAME_MAX - 1 - tail.size();
+    size_t keep = std::min(name.size(), room);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + tail;
 }
 
 // A new, exclusive file beside the target. The mode 0666 lets the umask decide, as for any new file.
@@ -92,7 +114,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath)
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+        tempPath = folder + TemporaryName(name, ++counter);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -138,7 +160,7 @@ int WriteThroughTemporary(const std::string& target, const std::string& bytes, c
     const int fd = CreateTemporary(target, tempPath);
     if (fd < 0) return errno;
     int error = FillTemporary(fd, bytes, old);
-    if (!error && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
+    if (!error && gCalls->Rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
     if (error) {
         ::unlink(tempPath.c_str());
         return error;
@@ -147,20 +169,79 @@ int WriteThroughTemporary(const std::string& target, const std::string& bytes, c
     return 0;
 }
 
-// The file itself, rewritten and cut to the new length, then flushed. Mode and owner stay as a
-// matter of course.
+// What an in-place write overwrites: the old length and the old bytes up to the new length (those
+// beyond it are lost only by the final cut, which comes after everything else has worked).
+struct Overwritten {
+    off_t size = 0;
+    std::string bytes;
+};
+
+int KeepOverwritten(int fd, size_t newSize, Overwritten& kept)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    kept.size = info.st_size;
+    kept.bytes.resize(std::min(static_cast<size_t>(info.st_size), newSize));
+    size_t done = 0;
+    while (done < kept.bytes.size()) {
+        const ssize_t n = ::pread(fd, kept.bytes.data() + done, kept.bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// After a failed write: the old bytes and the old length again.
+void PutBack(int fd, const Overwritten& kept)
+{
+    if (WriteAll(fd, kept.bytes) == 0 && ::ftruncate(fd, kept.size) == 0) ::fsync(fd);
+}
+
+// The blocks beyond the old end, taken before the first byte is overwritten: a disk without them
+// refuses the save while the file still holds all of its old bytes. A file system that cannot
+// reserve leaves the write to find out (and the old bytes to be put back).
+int ReserveGrowth(int fd, const Overwritten& kept, size_t newSize)
+{
+    if (static_cast<off_t>(newSize) <= kept.size) return 0;
+    const int error = gCalls->Reserve(fd, kept.size, static_cast<off_t>(newSize) - kept.size);
+    if (error == EOPNOTSUPP || error == ENOSYS) return 0;
+    // A reservation that failed half way may have lengthened the file.
+    if (error) PutBack(fd, kept);
+    return error;
+}
+
+// The file itself rewritten, for a file that cannot be replaced by another (its folder refuses
+// new files, it has more names than one, or it is mounted on its own). Mode, owner and every
+// name stay as a matter of course. Whatever fails, the file holds its old bytes afterwards.
 int WriteInPlace(const std::string& target, const std::string& bytes)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno;
-    int error = WriteAll(fd, bytes);
-    if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
-    if (!error && ::fsync(fd) != 0) error = errno;
+    Overwritten kept;
+    int error = KeepOverwritten(fd, bytes.size(), kept);
+    if (!error) error = ReserveGrowth(fd, kept, bytes.size());
+    if (!error) {
+        error = WriteAll(fd, bytes);
+        if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+        if (!error && ::fsync(fd) != 0) error = errno;
+        if (error) PutBack(fd, kept);
+    }
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }
 
 }  // namespace
+
+const FileWriteCalls& SystemFileWriteCalls()
+{
+    return kSystemCalls;
+}
+
+void SetFileWriteCalls(const FileWriteCalls* calls)
+{
+    gCalls = calls ? calls : &kSystemCalls;
+}
 
 int WriteWholeFile(const std::string& nativePath, const std::string& bytes)
 {
@@ -169,6 +250,8 @@ int WriteWholeFile(const std::string& nativePath, const std::string& bytes)
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     if (exists && !MayWrite(target, old, W_OK)) return EACCES;
+    // A second name would keep the old file if this name got a new one.
+    if (exists && old.st_nlink > 1) return WriteInPlace(target, bytes);
     if (FolderTakesNewFiles(FolderOf(target))) {
         const int error = WriteThroughTemporary(target, bytes, exists ? &old : nullptr);
         if (!exists || !IsRefusal(error)) return error;

@@ -9,15 +9,39 @@
 // - the contents go to a new temporary file beside the target, flushed to disk, which is renamed
 //   over the target; the replaced file keeps its mode, and its owner and group where the system
 //   allows; a failure removes the temporary file and leaves the target untouched;
-// - when the folder refuses a temporary file but the file itself may be written, the file is
-//   written in place and flushed.
+// - the temporary file's name fits the file system's longest name, whatever the target's length;
+// - a file that cannot be replaced by another is written in place: when the folder refuses a
+//   temporary file, when the file has a second name (a hard link, which would keep the old
+//   contents), or when the rename is refused because the file is mounted on its own (EBUSY). The
+//   room beyond the old end is reserved before the first byte is overwritten, and what is
+//   overwritten is kept: whatever fails (a full disk, a quota, an I/O error), the old bytes are
+//   put back and the error is returned.
 
 #include <string>
+#include <sys/types.h>
 
 namespace ulmar {
 
 // Writes `bytes` as the whole file at the native path. Returns 0 or the operating system's error
 // number (EACCES for a refused target); nothing is raised.
 int WriteWholeFile(const std::string& nativePath, const std::string& bytes);
+
+// The system calls by which the writer changes files. Tests put their own in place to make a
+// disk fill up or fail (a full disk, an I/O error, a file mounted on its own) in the middle of a
+// save; the program never changes them.
+struct FileWriteCalls {
+    // As posix_fallocate: 0 or the error number.
+    int (*Reserve)(int fd, off_t offset, off_t length);
+    // As pwrite.
+    ssize_t (*WriteAt)(int fd, const void* data, size_t size, off_t offset);
+    // As rename.
+    int (*Rename)(const char* from, const char* to);
+};
+
+// The system's own calls.
+const FileWriteCalls& SystemFileWriteCalls();
+
+// Puts `calls` in place (nullptr: the system's own again) for every later write.
+void SetFileWriteCalls(const FileWriteCalls* calls);
 
 }  // namespace ulmar

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +141,33 @@ TEST_F(AtomicFileTest, AFolderThatRefusesATemporaryFileGetsItsFileWrittenInPlace
     EXPECT_EQ(WriteWholeFile(folder + "/other.bas", "x"), EACCES);
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"pump.bas"}));
     ::chmod(folder.c_str(), 0755);
+}
+
+// The kernel's own limit on a file's size fails a write in place as a full disk does, with no
+// stand-in: the reservation is refused before a byte is overwritten, and the file keeps its bytes.
+TEST_F(AtomicFileTest, AWriteInPlaceBeyondTheKernelsLimitKeepsTheOldBytes)
+{
+    const std::string folder = Path("locked");
+    fs::create_directory(folder);
+    const std::string path = folder + "/pump.bas";
+    const std::string old(42000, 'o');
+    Write(path, old);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limit = before;
+    limit.rlim_cur = 45056;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const int error = WriteWholeFile(path, std::string(50000, 'n'));
+
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_TRUE(Read(path) == old) << Read(path).size() << " bytes";
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"pump.bas"}));
 }
 
 TEST_F(AtomicFileTest, ANewFileIsMadeAndAMissingFolderOrAFolderTargetFails)

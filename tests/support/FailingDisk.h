@@ -1,0 +1,30 @@
+#pragma once
+// A disk that fails while the program's one writer saves onto it: the writer's system calls
+// (AtomicFile.h) are replaced for the life of the object. The disk is a folder; only files below
+// it meet the faults, every other file is written as usual.
+
+#include <string>
+
+namespace ulmar::test {
+
+class FailingDisk {
+public:
+    enum Fault : unsigned {
+        // No free block: a file keeps the blocks it has, anything beyond them is refused (ENOSPC).
+        Full = 1,
+        // One I/O error: the first write that reaches beyond a file's first kBytesBeforeError bytes
+        // stops there and fails (EIO); later writes succeed.
+        IoError = 2,
+        // Each file is mounted on its own: nothing can be renamed over it (EBUSY).
+        FilesMountedAlone = 4,
+    };
+    static constexpr long kBlock = 4096;
+    static constexpr long kBytesBeforeError = 64;
+
+    FailingDisk(const std::string& folder, unsigned faults);
+    ~FailingDisk();
+    FailingDisk(const FailingDisk&) = delete;
+    FailingDisk& operator=(const FailingDisk&) = delete;
+};
+
+}  // namespace ulmar::test

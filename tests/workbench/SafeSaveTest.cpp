@@ -1,0 +1,262 @@
+// A save never destroys what it replaces: the source, the settings file and the syntax file on a
+// disk that fills up or fails, under long names, second names, a mount of their own and a link.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FailingDisk.h"
+#include "Workbench.h"
+#include "app/FirstStart.h"
+#include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/DlgSyntaxHighlighting.h"
+#include "workbench/Main.h"
+
+namespace ulmar {
+namespace {
+
+using test::FailingDisk;
+using test::ReadFile;
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+std::string RepeatedLines(const std::string& line, size_t bytes)
+{
+    std::string text;
+    while (text.size() + line.size() + 2 <= bytes) text += line + "\r\n";
+    return text;
+}
+
+// The box (or the exception's text) a failed operation showed.
+std::string Shown(test::WorkbenchFixture& fixture, const std::function<void()>& operation)
+{
+    fixture.Boxes.Clear();
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    const std::vector<std::string> texts = fixture.Boxes.Texts();
+    return texts.empty() ? std::string() : texts.back();
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One of the three files the program writes, set up so that it is written in place (its folder
+// takes no temporary file), and the operation that writes it.
+struct Writer {
+    const char* what;
+    // Makes the file and starts the window; gives the file's native path.
+    std::function<std::string(test::WorkbenchFixture&, std::unique_ptr<TMain>&)> setUp;
+    // The folder the failing disk covers.
+    std::function<std::string(test::WorkbenchFixture&)> disk;
+    // Writes the file; the failure is shown.
+    std::function<void(test::WorkbenchFixture&, TMain&)> write;
+    const char* told;  // what the failure's box says
+};
+
+const std::string kDeepSource = "a/much/deeper/folder/than/before/" + std::string(100, 'f') + "/pump.bas";
+
+const Writer kWriters[] = {
+    {"the source",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         // A 42,000-byte source in a folder that refuses temporary files.
+         const std::string path = fixture.Install.WriteFile("locked/pump.bas", RepeatedLines("a = a + 1 ' old", 42000));
+         window = fixture.Start();
+         fixture.AnswerDialog(path);
+         window->Open1Click();
+         window->SynEdit->setText(QString::fromStdString(RepeatedLines("b = b * 2 ' new text, longer", 50000)));
+         ::chmod((fixture.Install.Folder() + "locked").c_str(), 0555);
+         return path;
+     },
+     [](test::WorkbenchFixture& fixture) { return fixture.Install.Folder() + "locked"; },
+     [](test::WorkbenchFixture&, TMain& window) { window.Save1->trigger(); },
+     "Cannot create file \""},
+    {"the settings file",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         window = fixture.Start();
+         fixture.Install.WriteFile(kDeepSource, "a = 1\r\n");
+         // Nearly a whole block, so that a longer "path" needs one block more.
+         const std::string settings = ReadFile(fixture.Install.RegistryPath());
+         const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Notes]\r\n\"Text\"=\"";
+         const std::string end = "\"\r\n\r\n";
+         test::WriteBytes(fixture.Install.RegistryPath(),
+                          settings + key + std::string(4090 - settings.size() - key.size() - end.size(), 'x') + end);
+         ::chmod(fixture.Install.Folder().c_str(), 0555);
+         return fixture.Install.RegistryPath();
+     },
+     [](test::WorkbenchFixture& fixture) { return fixture.Install.Folder(); },
+     [](test::WorkbenchFixture& fixture, TMain& window) {
+         // An Open remembers the source's folder in "path".
+         fixture.AnswerDialog(fixture.Install.Folder() + kDeepSource);
+         window.Open1Click();
+     },
+     "Couldn't open the file you requested."},
+    {"the syntax file",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         const std::string path = fixture.Install.WriteFile(
+             "config/syntax.ini", "; " + std::string(3900, 'x') + "\r\n[Keywords]\r\nA=Dim\r\n[Background]\r\nFontSize=12\r\n");
+         window = fixture.Start();
+         ::chmod((fixture.Install.Folder() + "config").c_str(), 0555);
+         return path;
+     },
+     [](test::WorkbenchFixture& fixture) { return fixture.Install.Folder() + "config"; },
+     [](test::WorkbenchFixture&, TMain& window) {
+         SetModalRunner<TDlgHighlight>([](TDlgHighlight& dialog) {
+             dialog.Default();
+             dialog.Button1->click();
+             return dialog.result();
+         });
+         window.Options1->trigger();
+         SetModalRunner<TDlgHighlight>(nullptr);
+     },
+     "Unable to write to "},
+};
+
+// A full disk or an I/O error in the middle of a save written in place: the file holds its old
+// bytes afterwards, byte for byte, and the user is told what went wrong.
+TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
+{
+    const struct {
+        unsigned fault;
+        const char* reason;
+    } faults[] = {{FailingDisk::Full, "No space left on device"}, {FailingDisk::IoError, "Input/output error"}};
+    for (const Writer& writer : kWriters) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(std::string(writer.what) + ", " + fault.reason);
+            test::WorkbenchFixture fixture;
+            fixture.InstallCompiler();
+            std::unique_ptr<TMain> window;
+            const std::string path = writer.setUp(fixture, window);
+            const std::string before = ReadFile(path);
+            std::string told;
+            {
+                const FailingDisk disk(writer.disk(fixture), fault.fault);
+                told = Shown(fixture, [&] { writer.write(fixture, *window); });
+            }
+            ::chmod(writer.disk(fixture).c_str(), 0755);
+
+            EXPECT_EQ(ReadFile(path).size(), before.size());
+            EXPECT_TRUE(ReadFile(path) == before) << "the old bytes are gone";
+            EXPECT_TRUE(Contains(told, writer.told)) << told;
+            if (std::string(writer.what) == "the source") {
+                EXPECT_TRUE(Contains(told, fault.reason)) << told;
+                EXPECT_TRUE(window->Modified);
+            }
+            // What is left starts again as it was.
+            window.reset();
+            fixture.Boxes.Clear();
+            TMain again;
+            EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        }
+    }
+}
+
+class SafeSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture.InstallCompiler();
+        window = fixture.Start();
+        fixture.Boxes.Clear();
+    }
+    std::string Native(const std::string& relative) { return fixture.Install.Folder() + relative; }
+
+    test::WorkbenchFixture fixture;
+    std::unique_ptr<TMain> window;
+};
+
+// Linux allows names of up to 255 bytes; the temporary file beside them must fit as well.
+TEST_F(SafeSaveTest, EveryNameTheFileSystemAllowsSaves)
+{
+    for (const size_t length : {241u, 242u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".bas";
+        fixture.Install.WriteFile("work/.keep", "");
+        fixture.AnswerDialog(Native("work/" + name));
+        window->SynEdit->setText(QStringLiteral("Dim a"));
+        window->SaveAs1->trigger();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(Native("work/" + name)), "Dim a\r\n");
+        EXPECT_FALSE(window->Modified);
+        EXPECT_EQ(QDir(QString::fromStdString(Native("work"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QFile::remove(QString::fromStdString(Native("work/" + name)));
+    }
+}
+
+// A file with a second name is rewritten, so that both names see the save.
+TEST_F(SafeSaveTest, AFileWithASecondNameIsSavedUnderBoth)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "old text\r\n");
+    const std::string second = Native("elsewhere.bas");
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SynEdit->setText(QStringLiteral("new text"));
+    window->Save1->trigger();
+
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(path), "new text\r\n");
+    EXPECT_EQ(ReadFile(second), "new text\r\n");
+    EXPECT_EQ(StatOf(path).st_ino, StatOf(second).st_ino);
+    EXPECT_EQ(StatOf(path).st_nlink, 2u);
+}
+
+// A settings file mounted on its own (as containers do) cannot be replaced by a rename: every
+// change is written into the file itself.
+TEST_F(SafeSaveTest, ASettingsFileMountedOnItsOwnTakesEveryChange)
+{
+    const std::string settings = fixture.Install.RegistryPath();
+    const ino_t inode = StatOf(settings).st_ino;
+    const std::string source = fixture.Install.WriteFile("work/pump.bas", "a = 1\r\n");
+    {
+        const FailingDisk disk(fixture.Install.Folder(), FailingDisk::FilesMountedAlone);
+        fixture.AnswerDialog(source);
+        window->Open1Click();
+    }
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(StatOf(settings).st_ino, inode);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Kelmora\\Compiler", false));
+    EXPECT_EQ(registry.ReadString("path"), fixture.Install.FolderText() + "work\\");
+}
+
+// Settings kept with the other dotfiles: the settings file is a link to a file not yet made. The
+// first start makes that file, the link stays, and the window opens on the sample.
+TEST(FirstStartThroughALink, TheLinksTargetIsMadeAndTheSampleOpens)
+{
+    test::TempInstallation install;
+    const std::string dotfiles = install.Folder() + "dotfiles";
+    QDir().mkpath(QString::fromStdString(dotfiles));
+    ASSERT_EQ(::symlink((dotfiles + "/registry.reg").c_str(), install.RegistryPath().c_str()), 0);
+    test::MessageRecorder boxes;
+    SetCommandLine({});
+
+    SeedSettingsOnFirstStart();
+
+    struct stat link {};
+    ASSERT_EQ(::lstat(install.RegistryPath().c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_TRUE(Contains(ReadFile(dotfiles + "/registry.reg"), "Windows Registry Editor Version 5.00"));
+    TMain window;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(window.CompilerName, "Sample");
+    EXPECT_EQ(window.InstallDir, FolderText(SampleInstallationFolder()));
+}
+
+}  // namespace
+}  // namespace ulmar
