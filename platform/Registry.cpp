@@ -98,6 +98,12 @@ const char kHeaderV4[] = "REGEDIT4";
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
 
+// The Windows registry nests keys at most this deep below a root; a deeper key is refused
+// rather than walked.
+constexpr size_t kMaxKeyDepth = 512;
+
+bool TooDeep(const std::vector<std::string>& path) { return path.size() > kMaxKeyDepth + 1; }
+
 // The standard spelling of a root key's name, or "" for a name that is no root.
 std::string CanonicalRootName(const std::string& name)
 {
@@ -345,6 +351,7 @@ private:
             path.find("\\\\") != std::string::npos)
             Fail("the key path has an empty key name");
         std::vector<std::string> names = SplitKeyPath(path);
+        if (TooDeep(names)) Fail("the key is nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
         const std::string root = CanonicalRootName(names[0]);
         if (root.empty()) Fail("unknown root key \"" + names[0] + "\"");
         names[0] = root;
@@ -726,6 +733,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     if (target.empty()) return false;
     RegKey& forest = store_->Contents();
     if (!FindPath(forest, target)) {
+        if (registry_detail::TooDeep(target)) return false;
         for (const auto& name : target)
             if (!registry_detail::Storable(name)) return false;
         if (!canCreate) return false;

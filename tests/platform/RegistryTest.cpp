@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -594,6 +595,36 @@ TEST_F(RegistryTest, MalformedFileIsReportedWithFileAndLineAndNeverOverwritten)
         EXPECT_EQ(ErrorOf([&] { reg.OpenKey(kSettingsKey, true); }), expected);
         EXPECT_EQ(ErrorOf([&] { reg.OpenKey("", false); }), expected);
         EXPECT_EQ(ReadBytes(file_), c.content) << expected;
+    }
+}
+
+// Keys nest as deep as the Windows registry allows (512 levels below the root) and no deeper:
+// a deeper key is refused with its file and line, however deep it goes, and nothing walks it.
+TEST_F(RegistryTest, KeysNestedDeeperThanTheWindowsRegistryAllowsAreRefused)
+{
+    const auto nested = [](size_t levels) {
+        std::string path = "HKEY_LOCAL_MACHINE";
+        for (size_t i = 0; i < levels; ++i) path += "\\k";
+        return path;
+    };
+    const std::string deepest = kV5 + "[" + nested(512) + "]\r\n\"v\"=\"1\"\r\n";
+    WriteBytes(file_, deepest);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(nested(512).substr(std::strlen("HKEY_LOCAL_MACHINE")), false));
+    EXPECT_EQ(reg.ReadString("v"), "1");
+    reg.WriteString("v", "2");
+    EXPECT_LT(fs::file_size(file_), 1u << 20);  // a block per level, each naming its path
+    EXPECT_FALSE(reg.OpenKey("deeper", true));  // one level more cannot be made either
+    EXPECT_FALSE(reg.KeyExists("deeper"));
+
+    for (const size_t levels : {513u, 50000u, 200000u}) {
+        const std::string content = kV5 + "; deep\r\n[" + nested(levels) + "]\r\n\"v\"=\"1\"\r\n";
+        WriteBytes(file_, content);
+        TRegistry deep;
+        EXPECT_EQ(ErrorOf([&] { deep.OpenKey(kSettingsKey, true); }),
+                  "Invalid registry file " + file_.string() + ", line 4: the key is nested deeper than 512 levels")
+            << levels;
+        EXPECT_TRUE(ReadBytes(file_) == content) << "the file was changed";
     }
 }
 
