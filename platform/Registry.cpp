@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/SettingsLock.h"
 #include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/CodePage.h"
 
@@ -589,6 +590,18 @@ public:
         return *contents_;
     }
 
+    // The lock for a change, or null while another program keeps it. While it is held the
+    // next access reads the file again, so that the change applies to what the file holds now.
+    std::unique_ptr<SettingsLock> LockForChange()
+    {
+        auto lock = std::make_unique<SettingsLock>(path_, kLockPatience);
+        if (lock->Outcome() == SettingsLock::State::Busy) return nullptr;
+        loaded_ = false;
+        return lock;
+    }
+
+    const std::string& Path() const { return path_; }
+
     // Writes the contents to the file; false when it cannot be written. The contents are then
     // read again from the file at the next access, so they never differ from it.
     bool Save()
@@ -613,6 +626,10 @@ private:
             return exists == o.exists && modified == o.modified && size == o.size;
         }
     };
+
+    // How long a change waits for another program's change to end. Holders keep the lock for
+    // one read and write of a small file; one that keeps it longer than this is stuck.
+    static constexpr std::chrono::seconds kLockPatience{5};
 
     // File times can be as coarse as this; a change within it may leave the time unchanged.
     static constexpr std::chrono::seconds kTimeGranularity{2};
@@ -685,6 +702,10 @@ namespace {
 std::string GetDataFailed(const std::string& name) { return "Failed to get data for '" + name + "'"; }
 std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 std::string SetDataFailed(const std::string& name) { return "Failed to set data for '" + name + "'"; }
+std::string SettingsLocked(const std::string& name, const std::string& file)
+{
+    return SetDataFailed(name) + ": the settings file " + file + " is kept locked by another program";
+}
 
 std::string EnvironmentText(const char* name)
 {
@@ -731,14 +752,18 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     const std::vector<std::string> target = TargetPath(key);
     if (target.empty()) return false;
-    RegKey& forest = store_->Contents();
-    if (!FindPath(forest, target)) {
+    if (!FindPath(store_->Contents(), target)) {
         if (registry_detail::TooDeep(target)) return false;
         for (const auto& name : target)
             if (!registry_detail::Storable(name)) return false;
         if (!canCreate) return false;
-        registry_detail::CreatePath(forest, target);
-        if (!store_->Save()) return false;
+        const auto lock = store_->LockForChange();
+        if (!lock) return false;
+        RegKey& forest = store_->Contents();
+        if (!FindPath(forest, target)) {
+            registry_detail::CreatePath(forest, target);
+            if (!store_->Save()) return false;
+        }
     }
     keyOpen_ = true;
     openPath_ = target;
@@ -807,7 +832,10 @@ void TRegistry::WriteValue(const std::string& name, const RegValue& value)
 {
     const bool storable = registry_detail::Storable(name) &&
                           (value.kind != RegValue::Kind::Text || registry_detail::Storable(value.text));
-    RegKey* key = storable ? FindOpenKey() : nullptr;
+    if (!storable) throw ERegistryException(SetDataFailed(name));
+    const auto lock = store_->LockForChange();
+    if (!lock) throw ERegistryException(SettingsLocked(name, store_->Path()));
+    RegKey* key = FindOpenKey();
     if (!key) throw ERegistryException(SetDataFailed(name));
     // What the key holds already changes nothing, and the file (perhaps the user's own export)
     // stays exactly as it is.

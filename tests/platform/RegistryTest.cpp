@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -694,6 +699,66 @@ TEST_F(RegistryTest, OldUnchangedFileIsNotReadAgain)
     EXPECT_EQ(reg.ReadString("v"), "aaaa");
     fs::last_write_time(file_, old + std::chrono::seconds(1));
     EXPECT_EQ(reg.ReadString("v"), "bbbb");
+}
+
+// Two programs changing settings at once: every change each reports as made is in the file.
+TEST_F(RegistryTest, TwoProgramsChangingSettingsAtOnceKeepEveryChange)
+{
+    constexpr int kWrites = 300;
+    const auto start = [&](const char* prefix) {
+        const std::string count = std::to_string(kWrites);
+        char* const argv[] = {const_cast<char*>(ULMAR_SETTINGS_WRITER), const_cast<char*>(prefix),
+                              const_cast<char*>(count.c_str()), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, ULMAR_SETTINGS_WRITER, nullptr, nullptr, argv, environ), 0);
+        return pid;
+    };
+    const auto refusals = [](pid_t pid) {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const pid_t first = start("a");
+    const pid_t second = start("b");
+    EXPECT_EQ(refusals(first), 0);
+    EXPECT_EQ(refusals(second), 0);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    int kept = 0;
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = prefix + std::to_string(i);
+            kept += reg.ReadString(name) == name;
+        }
+    EXPECT_EQ(kept, 2 * kWrites);
+}
+
+// While another program of ours keeps the settings locked, a change waits a while and is then
+// refused with a message saying so; nothing is written. (The lock is the folder's.)
+TEST_F(RegistryTest, AChangeIsRefusedWhileAnotherProgramKeepsTheSettingsLocked)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteString("path", "old");
+    const std::string before = ReadBytes(file_);
+
+    const int holder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string refused = ErrorOf([&] { reg.WriteString("path", "new"); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    const bool created = reg.OpenKey("New", true);
+    close(holder);
+
+    EXPECT_EQ(refused, "Failed to set data for 'path': the settings file " + file_.string() +
+                           " is kept locked by another program");
+    EXPECT_FALSE(created);
+    EXPECT_LT(waited, std::chrono::seconds(60));  // bounded, however slow the machine
+    EXPECT_EQ(ReadBytes(file_), before);
+    reg.WriteString("path", "new");  // the lock released, the change goes through
+    EXPECT_EQ(reg.ReadString("path"), "new");
 }
 
 // A write of what the key holds already (as a reader sees it) leaves the file exactly as it is,
