@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -52,23 +54,30 @@ bool EntryExists(const std::string& pathText)
     return lstat(NativePath(pathText).c_str(), &info) == 0;
 }
 
-// The entry of the folder whose name equals `name` without regard to case (the first in byte
-// order when several do), or `name` itself when none does.
-std::string MatchedName(const std::string& folderText, const std::string& name)
+// The entries of the folder whose names equal `name` without regard to case, in byte order.
+std::vector<std::string> CaseVariants(const std::string& folderText, const std::string& name)
 {
     std::string folder = folderText;
     if (folder.empty()) folder = ".";
     else if (folder.back() == ':') folder += '\\';  // the drive's root
     const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    std::string best;
+    std::vector<std::string> variants;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), error)) {
         const std::string found = entry.path().filename().string();
-        if (QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size())).compare(wanted, Qt::CaseInsensitive) == 0 &&
-            (best.empty() || found < best))
-            best = found;
+        if (QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size())).compare(wanted, Qt::CaseInsensitive) == 0)
+            variants.push_back(found);
     }
-    return best.empty() ? name : best;
+    std::sort(variants.begin(), variants.end());
+    return variants;
+}
+
+// The entry of the folder whose name equals `name` without regard to case (the first in byte
+// order when several do), or `name` itself when none does.
+std::string MatchedName(const std::string& folderText, const std::string& name)
+{
+    const std::vector<std::string> variants = CaseVariants(folderText, name);
+    return variants.empty() ? name : variants.front();
 }
 
 }  // namespace
@@ -146,6 +155,13 @@ bool FileExists(const std::string& pathText)
 bool DeleteFile(const std::string& pathText)
 {
     return std::remove(NativePath(pathText).c_str()) == 0;
+}
+
+void DeleteEveryCase(const std::string& pathText)
+{
+    const size_t cut = pathText.find_last_of("\\:");
+    const std::string folder = cut == std::string::npos ? std::string() : pathText.substr(0, cut + 1);
+    for (const std::string& variant : CaseVariants(folder, FileNamePart(pathText))) DeleteFile(folder + variant);
 }
 
 bool RenameFile(const std::string& fromText, const std::string& toText)

@@ -34,6 +34,9 @@ std::string MatchCase(const std::string& pathText);
 
 bool FileExists(const std::string& pathText);
 bool DeleteFile(const std::string& pathText);
+// Deletes the file and every other entry of its folder whose name equals its name without regard
+// to case (for Windows they are all the same file).
+void DeleteEveryCase(const std::string& pathText);
 // Moves a file, replacing the target; false when it cannot.
 bool RenameFile(const std::string& fromText, const std::string& toText);
 

@@ -52,14 +52,16 @@ void TMain::Compile1Click()
     Compiled = false;
     Memo1->clear();
     SaveTextFile(InstallFile(texts::CompileBas), SourceLines());
+    // Every case of a name is the same file for the compiler: an old COMPILE.CMP beside a new
+    // compile.cmp must not pass for this run's result.
     for (const char* work : {texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallFile(work));
+        DeleteEveryCase(InstallFile(work));
     const ProcessOutcome compiler = RunCompiler(CompilerParameters);
     // A compiler that crashed may have left anything half written: none of it is used.
     if (compiler.Signal) ReportProgramEnded(texts::CompilerExe, compiler);
     else TakeCompilerOutput(compiler);
     for (const char* work : {texts::CompileBas, texts::CompileCmp, texts::CompileEe, texts::CompileHex, texts::ErrorErr})
-        DeleteFile(InstallFile(work));
+        DeleteEveryCase(InstallFile(work));
     EnableControls(true);
 }
 

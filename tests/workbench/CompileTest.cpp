@@ -128,6 +128,47 @@ TEST_F(CompileTest, ACompilerThatLeavesNothingShowsNothing)
     ExpectWorkFilesGone();
 }
 
+// Work files an earlier run left in another case (another compiler, a FAT medium) are removed
+// before and after the run like the others: a result is only ever what this run wrote.
+TEST(CompileWorkFiles, EveryCaseOfAWorkFileLeftBeforeTheRunIsRemovedAndNeverTaken)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> left;          // in the installation folder before F7
+        std::vector<std::pair<const char*, const char*>> written;  // by this run's compiler
+        std::vector<std::string> boxes;
+        const char* result;                       // the source's .cmp afterwards, "" for none
+    };
+    const Case cases[] = {
+        {"a compiler that writes nothing", {"compile.cmp", "COMPILE.CMP"}, {}, {}, ""},
+        {"an old report in capitals", {"ERROR.ERR", "Error.Err"}, {{"compile.cmp", "100: 5\r\n"}},
+         {"Code compiled succesfully."}, "100: 5\r\n"},
+        {"old results of every kind", {"COMPILE.CMP", "Compile.Cmp", "compile.ee", "COMPILE.EE", "compile.hex", "Compile.Hex"},
+         {{"error.err", "pump.bas: Error 1 undefined\r\n"}},
+         {"Error compiling code.\r\nCompilation failed at line 1"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        const std::string source = fixture.Install.WriteFile("src/pump.bas", "Dim a\r\n");
+        SetCommandLine({source});
+        auto window = fixture.Start();
+        for (const char* name : c.left) fixture.Install.WriteFile(name, "100: 1\r\n");
+        for (const auto& [name, bytes] : c.written) fixture.Behave(name, bytes);
+
+        window->Compile1Click();
+
+        EXPECT_EQ(fixture.Boxes.Texts(), c.boxes);
+        EXPECT_EQ(window->Compiled, *c.result != 0);
+        EXPECT_EQ(ReadFile(fixture.Install.Folder() + "src/pump.cmp"), c.result);
+        const QStringList left = QDir(QString::fromStdString(fixture.Install.Folder()))
+                                     .entryList({"compile.bas", "compile.cmp", "compile.ee", "compile.hex", "error.err"},
+                                                QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
+
 TEST_F(CompileTest, ACompilerThatCannotStartReportsTheSystemsNumber)
 {
     std::remove(Work("comp.exe").c_str());
