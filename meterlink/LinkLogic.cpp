@@ -76,6 +76,13 @@ std::string AddressRegisterFor(int32_t portReply, int32_t offset)
     return IntToStr(static_cast<int64_t>(portReply) + offset);
 }
 
+std::string PortReplyRefusal(const std::string& reply, const std::string& addressRegister,
+                             const std::string& portRegister)
+{
+    if (addressRegister != portRegister) return std::string();
+    return texts::PortNamesItself1 + reply + texts::PortNamesItself2;
+}
+
 namespace {
 
 struct BaudStep {

@@ -52,6 +52,11 @@ ReplyNumber ParseReplyNumber(const std::string& reply);
 
 // The register that holds the node address: the port register's reply plus the address offset.
 std::string AddressRegisterFor(int32_t portReply, int32_t offset);
+// An address register that is the port register itself would have every reply to it read it
+// again, for ever: the text that ends the identification then (naming the port register's
+// reply), or "" when the address register is another one.
+std::string PortReplyRefusal(const std::string& reply, const std::string& addressRegister,
+                             const std::string& portRegister);
 
 // One step of the serial hunt after a silent meter: the next parity and, when the parity comes
 // round to none, the next baud rate with the reply time-out that suits it (Interval 0 = the

@@ -37,6 +37,10 @@ inline constexpr char SingleStepVersion[] = "4.02";
 
 inline constexpr char SendFailed[] = "Error using COM port,   Quitting application....";
 inline constexpr char VersionMismatch[] = "Compiler and meter versions do not match";
+// A port register whose reply, with the address offset, names the port register itself:
+// "Cannot read meter address.\r\nPort register value " + reply + " points to the Port register itself."
+inline constexpr char PortNamesItself1[] = "Cannot read meter address.\r\nPort register value ";
+inline constexpr char PortNamesItself2[] = " points to the Port register itself.";
 // A serial line that went away: "The connection to the meter on " + port + " was lost.\r\n" + the
 // system's reason.
 inline constexpr char LineLost1[] = "The connection to the meter on ";

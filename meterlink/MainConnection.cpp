@@ -114,6 +114,9 @@ void TMain::OpenPort()
         CommandQueue->Add(ReadCommandFor(PortRegister.empty() ? AddressRegister : PortRegister));
         CommandQueue->Add(ReadCommandFor(ControlRegister));
         WaitForQueue();
+        // The register the port register named is read next: every later command carries the
+        // node address it holds.
+        WaitForQueue();
         ReadDeviceInformation();
         WaitForQueue();
         EnableControls(true);
@@ -151,12 +154,18 @@ void TMain::RollBackOpening()
     Timer1->SetEnabled(false);
 }
 
+// Always ends: what is still queued is dropped, the command on its way is waited for, then the
+// breakpoint registers are cleared; a meter that stays silent holds each of these up for one
+// reply time-out (ClosingGivesUp). A closing asked for while one runs is left to that one.
 void TMain::ClosePort()
 {
+    if (Waits.ClosingPort()) return;
+    const LinkWaits::Closing closing(Waits);
     SetAllWatches(false);
     MacroDownloaded = false;
     LinkBusy = true;
     AbandonStalledCommand();
+    DropQueuedBehindOutstanding();
     WaitForQueue();
     if (PortOpen() && LinkConnected && BreakPoints->UsedSlots != 0) ClearBreakpointRegisters();
     ApdComPort1->SetOpen(false);
@@ -201,10 +210,23 @@ void TMain::AbandonStalledCommand()
 {
     if (LinkIdle) return;
     const bool stalled = CommandQueue->Count() == 0 || !Timer1->Running() || !PortOpen();
-    if (!stalled) return;
+    if (stalled) AbandonOutstanding();
+}
+
+// The command on its way will not be waited for: it goes, with everything behind it.
+void TMain::AbandonOutstanding()
+{
     Timer1->SetEnabled(false);
     CommandQueue->Clear();  // the link is not idle: nothing is sent meanwhile
     LinkIdle = true;
+}
+
+// The queue keeps only the command on its way to the meter; it is taken from the end, so nothing
+// is sent meanwhile.
+void TMain::DropQueuedBehindOutstanding()
+{
+    const int keep = LinkIdle ? 0 : 1;
+    while (CommandQueue->Count() > keep) CommandQueue->Delete(CommandQueue->Count() - 1);
 }
 
 // Clears exactly the breakpoint registers the breakpoint table hands out, then the armed bit

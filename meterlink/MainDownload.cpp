@@ -81,7 +81,9 @@ private:
 };
 
 // Every register written and read back, in the image's order; the read-backs go to the
-// verification, which may queue retries behind them. Esc stops it where it is.
+// verification, which may queue retries behind them, so the transfer lasts until the queue is
+// empty (nothing polls meanwhile: the watches are off and the link is busy). Esc stops it where
+// it is.
 void TransferImage(TMain& main, const DownloadImage& image, const TMsgErasing& progress)
 {
     main.Verifying = true;
@@ -90,7 +92,8 @@ void TransferImage(TMain& main, const DownloadImage& image, const TMsgErasing& p
         main.CommandQueue->Add(WriteCommandFor(reg, value));
         main.CommandQueue->Add(ReadCommandFor(reg));
     }
-    main.WaitForQueueOrClose(&progress);
+    while (main.CommandQueue->Count() > 0 && progress.isVisible() && !main.LinkClosed())
+        main.WaitForQueueOrClose(&progress);
     main.CommandQueue->Clear();
     main.Verifying = false;
 }
@@ -122,12 +125,16 @@ void EndCancelled(TMain& main)
 // was answered No): nothing more is queued then, as nothing more would be sent.
 void TMain::DownloadMacroClick()
 {
+    // It needs its replies before it goes on: it does not start inside another operation's wait.
+    if (Waits.InsideWait()) return;
     if (!ImageReady(*this)) return;
     DownloadImage image(CompiledImage);
     const ImageInUse inUse(*this, image);
     if (!MeterReady(*this)) return;
     LinkBusy = true;
     EnableControls(false);
+    // A watch switched on during the identification would keep the transfer from ever ending.
+    SetAllWatches(false);
     Memo1->clear();
     Memo1->appendPlainText(ToQ(texts::DownloadProgress));
     QueueControlWrite(ControlValue | kControlHalted);
@@ -153,11 +160,15 @@ void TMain::DownloadMacroClick()
     EnableControls(true);
 }
 
-// A closed window stops the wait before the next reply sends yet another command; so does a closed
-// link, which sends nothing more.
+// The commands queued so far answered, as WaitForQueue. A closed window stops the wait before the
+// next reply sends yet another command; so does a closed link, which sends nothing more.
 void TMain::WaitForQueueOrClose(const QWidget* progress)
 {
-    WaitForEvents([this, progress] { return CommandQueue->Count() == 0 || !progress->isVisible() || LinkClosed(); });
+    const LinkWaits::Ticket ticket = LinkWaits::TicketFor(*CommandQueue);
+    const LinkWaits::Waiting waiting(Waits);
+    WaitForEvents([this, progress, ticket] {
+        return LinkWaits::Answered(*CommandQueue, ticket) || !progress->isVisible() || LinkClosed();
+    });
 }
 
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)

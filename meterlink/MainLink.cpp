@@ -108,12 +108,23 @@ bool TMain::ResendOutstanding(unsigned sent)
     return true;
 }
 
-// The one wait of every multi-command operation: window messages are processed while the queue
-// holds a command, so handlers (replies, time-outs, the user) run inside it. An application that
-// is ending, or a link that was closed, stops waiting: nothing will empty the queue any more.
+// The one wait of every multi-command operation: window messages are processed until the
+// commands queued so far have been answered, so handlers (replies, time-outs, the user) run
+// inside it. Commands queued meanwhile (the next reads of watches, the execution line's poll) are
+// not waited for. An application that is ending, or a link that was closed, stops waiting:
+// nothing will answer the commands any more.
 void TMain::WaitForQueue()
 {
-    WaitForEvents([this] { return CommandQueue->Count() == 0 || UlmarApplication::Terminated() || LinkClosed(); });
+    const LinkWaits::Ticket ticket = LinkWaits::TicketFor(*CommandQueue);
+    const LinkWaits::Waiting waiting(Waits);
+    WaitForEvents([this, ticket] {
+        return LinkWaits::Answered(*CommandQueue, ticket) || UlmarApplication::Terminated() || LinkClosed();
+    });
+}
+
+void TMain::WaitUnlessInsideWait()
+{
+    if (!Waits.InsideWait()) WaitForQueue();
 }
 
 // ---------------------------------------------------------------- replies
@@ -163,7 +174,13 @@ void TMain::AcceptVersion(const std::string& version)
 
 void TMain::RefuseVersion()
 {
-    MessageDlg(texts::VersionMismatch, TMsgDlgType::mtError, mbOK);
+    EndIdentification(texts::VersionMismatch);
+}
+
+// The meter cannot be worked with: the user is told why, and the port closes.
+void TMain::EndIdentification(const std::string& message)
+{
+    MessageDlg(message, TMsgDlgType::mtError, mbOK);
     CommandQueue->Clear();
     ClosePort();
     ConnectionText = texts::PortClosedDescription;
@@ -202,11 +219,17 @@ bool TMain::DispatchNumericRead(const std::string& reg, const std::string& reply
     }
     if (reg == PortRegister) {
         const ReplyNumber port = ParseReplyNumber(reply);
-        if (port.IsInteger) {
-            AddressRegister = AddressRegisterFor(port.Value, AddressOffset);
-            CommandQueue->Add(ReadCommandFor(AddressRegister));
-        } else {
+        if (!port.IsInteger) {
             badNumber = true;
+        } else {
+            const std::string addressRegister = AddressRegisterFor(port.Value, AddressOffset);
+            const std::string refusal = PortReplyRefusal(reply, addressRegister, PortRegister);
+            if (!refusal.empty()) {
+                EndIdentification(refusal);
+                return false;
+            }
+            AddressRegister = addressRegister;
+            CommandQueue->Add(ReadCommandFor(AddressRegister));
         }
     }
     if (reg == AddressRegister) {
@@ -273,6 +296,7 @@ void TMain::SerialTimeOut()
         SetStatusText(1, ConnectionText);
         return;
     }
+    if (ClosingGivesUp()) return;
     const unsigned sent = SendSerial;
     const HuntStep step = NextHuntSetting(ApdComPort1->Baud(), ApdComPort1->Parity());
     ApdComPort1->SetParity(step.Parity);
@@ -304,6 +328,7 @@ void TMain::TcpTimeOut()
     SetHourglassCursor();
     const unsigned sent = SendSerial;
     if (ReinitOutstanding()) AckWritten("0");
+    else if (ClosingGivesUp()) return;
     for (;;) {
         const int answer = MessageDlg(texts::TcpNoReply, TMsgDlgType::mtWarning, mbYes | mbNo | mbRetry);
         if (answer == mrYes) {
@@ -333,6 +358,16 @@ bool TMain::Reconnected()
         return false;
     }
     return PortOpen();
+}
+
+// While the port closes, a meter that stays silent is neither hunted for nor asked about: the
+// command is given up with whatever waits behind it, and the closing goes on.
+bool TMain::ClosingGivesUp()
+{
+    if (!Waits.ClosingPort()) return false;
+    AbandonOutstanding();
+    SetDefaultCursor();
+    return true;
 }
 
 // The meter does not answer (the user gave up, or its line went away): nothing queued will be

@@ -64,14 +64,14 @@ void TMain::ToggleMacro()
     if (!PortOpen()) return;
     HideExecMark(*this);
     QueueControlWrite(MacroHalted ? ControlValue & ~kControlHalted : ControlValue | kControlHalted);
-    WaitForQueue();
+    WaitUnlessInsideWait();
 }
 
 void TMain::SingleStepClick()
 {
     if (!PortOpen()) return;
     QueueControlWrite(SingleStep->isChecked() ? ControlValue | kControlSingleStep : ControlValue & ~kControlSingleStep);
-    WaitForQueue();
+    WaitUnlessInsideWait();
 }
 
 void TMain::LockMacroClick()
@@ -89,11 +89,13 @@ void TMain::LockMacroClick()
         return;
     }
     QueueControlWrite(ControlValue | kControlLocked);
-    WaitForQueue();
+    WaitUnlessInsideWait();
 }
 
+// An erase needs its replies before it goes on: it does not start inside another operation's wait.
 void TMain::EraseMacroSpace()
 {
+    if (Waits.InsideWait()) return;
     TDlgEraseWarning dialog(nullptr, OEMEnabled->isChecked());
     const int choice = RunModal(dialog);
     if (choice == mrCancel) {
@@ -113,6 +115,9 @@ void TMain::EraseMacroSpace()
         WaitForQueue();
     }
     if (choice == mrOk && !LinkClosed()) {
+        // The closing drops what is queued: no watch read may stand before the command.
+        SetAllWatches(false);
+        WaitForQueue();
         Timer1->SetInterval(kInitTimeOut);
         CommandQueue->Add(texts::InitCommand);
         ReinitPending = true;

@@ -1,7 +1,9 @@
 #pragma once
 // An ordered list of texts that reports every change, as the framework's string list does: the
 // command queue's sending handler hangs on that change event. Held in a deque: the queue takes
-// its head off at every reply, and that must not cost more the more is still waiting.
+// its head off at every reply, and that must not cost more the more is still waiting. It counts
+// the texts that ever entered and left it, so a queue that is added to at its end and taken from
+// at its head tells whether a given text has left it by now.
 
 #include <deque>
 #include <functional>
@@ -17,26 +19,32 @@ public:
     int Count() const { return static_cast<int>(Items.size()); }
     const std::string& operator[](int index) const { return Items.at(static_cast<size_t>(index)); }
     std::vector<std::string> Strings() const { return {Items.begin(), Items.end()}; }
+    unsigned long long Entered() const { return EnteredCount; }
+    unsigned long long Left() const { return LeftCount; }
 
     int Add(const std::string& text)
     {
         Items.push_back(text);
+        ++EnteredCount;
         Changed();
         return Count() - 1;
     }
     void Insert(int index, const std::string& text)
     {
         Items.insert(Items.begin() + index, text);
+        ++EnteredCount;
         Changed();
     }
     void Delete(int index)
     {
         Items.erase(Items.begin() + index);
+        ++LeftCount;
         Changed();
     }
     void Clear()
     {
         if (Items.empty()) return;
+        LeftCount += Items.size();
         Items.clear();
         Changed();
     }
@@ -54,6 +62,8 @@ private:
     }
 
     std::deque<std::string> Items;
+    unsigned long long EnteredCount = 0;
+    unsigned long long LeftCount = 0;
 };
 
 }  // namespace ulmar

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "meterlink/LinkWaits.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileVersion.h"
 #include "platform/StringList.h"
@@ -128,7 +129,11 @@ public:
     // --- Meter link: command queue, replies, time-outs (meterlink/MainLink.cpp), connection and
     // enabling (meterlink/MainConnection.cpp) ---
     void CommandQueueChange();
+    // Waits until the commands queued so far have been answered.
     void WaitForQueue();
+    // The same, unless this runs inside another wait, which keeps the link going anyway.
+    void WaitUnlessInsideWait();
+    LinkWaits Waits;
     bool PortOpen() const;
     void BindLinkEvents();
     // The port, its reply matcher and the reply time-out, made with the form.
@@ -159,12 +164,16 @@ public:
     void DecodeControlReply(int value);
     void AcceptVersion(const std::string& version);
     void RefuseVersion();
+    void EndIdentification(const std::string& message);
     void GiveUpLink();
     bool Reconnected();
     void SerialLineLost();
     // Closed by ClosePort (or a failed opening) and not opened since: nothing queued is sent.
     bool LinkClosed() const;
     void AbandonStalledCommand();
+    void AbandonOutstanding();
+    void DropQueuedBehindOutstanding();
+    bool ClosingGivesUp();
     void ClearBreakpointRegisters();
     bool ReinitOutstanding() const;
     void ReadDeviceInformation();

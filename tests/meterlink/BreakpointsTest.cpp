@@ -60,7 +60,7 @@ struct Downloaded {
     void Click(int line)
     {
         emit main.SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
-        main.WaitForQueue();
+        ASSERT_TRUE(bench.Settle());
     }
 
     void Halt()
@@ -135,7 +135,7 @@ TEST(BreakpointsTest, AClickOnTheExecutionLineClearsItsBreakpointAndDisarms)
     EXPECT_EQ(d.main.ActiveLineColor, clNone);
     EXPECT_FALSE(d.main.SynEdit->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
 
-    d.main.WaitForQueue();
+    ASSERT_TRUE(d.bench.Settle());
     EXPECT_EQ(d.bench.Wire(), (Lines{"SW1021,0*", "SR1021*", "SW1010,16*", "SR1010*", "SR1011*"}));
     EXPECT_EQ(d.bench.core->Read("1021"), "0");
     EXPECT_FALSE(d.main.BreakpointsArmed);
@@ -342,7 +342,7 @@ TEST(BreakpointsTest, EachExecutionAddressReplyMovesTheMarkToItsLine)
         d.bench.core->Write("1011", c.address);
 
         d.main.CommandQueue->Add("SR1011*");
-        d.main.WaitForQueue();
+        ASSERT_TRUE(d.bench.Settle());
 
         EXPECT_EQ(d.bench.Wire(), c.wire);
         EXPECT_EQ(d.main.ExecMarkLine(), c.line);

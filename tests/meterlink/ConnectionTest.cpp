@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "meterlink/DlgTCPIPSetup.h"
 #include "meterlink/MsgDeviceInfo.h"
 #include "platform/ScreenCursor.h"
@@ -153,6 +155,91 @@ TEST_F(ConnectionTest, AVersionOutsideTheRangeIsRefusedAndClosesThePort)
         window.reset();
         server.reset();
     }
+}
+
+// A port register whose reply, with the address offset, names the port register itself (a reply
+// of 0 here: 0 + 1002 - 1) would have every reply of it read it again, for ever. The
+// identification ends there instead, naming the reply, and the port closes as after a refused
+// version.
+TEST_F(ConnectionTest, APortReplyNamingThePortRegisterItselfEndsTheIdentification)
+{
+    sim::MeterConfig meter;
+    meter.port = 0;
+    Start(meter);
+    ChooseTcp();
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        core->Write("1001", "1");
+    });
+    rescue.start(15000);
+
+    OpenPort();
+
+    EXPECT_FALSE(rescued) << "the port register was read again and again";
+    const Lines wire = Wire();
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR1001*"), 1) << ::testing::PrintToString(wire);
+    ASSERT_EQ(fixture->Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture->Boxes.Boxes()[0].Text,
+              "Cannot read meter address.\r\nPort register value 0 points to the Port register itself.");
+    EXPECT_EQ(fixture->Boxes.Boxes()[0].Kind, TMsgDlgType::mtError);
+    EXPECT_FALSE(window->PortOpen());
+    EXPECT_EQ(ConnectionText, "Port Closed.");
+    EXPECT_EQ(window->StatusText(1), "Port Closed.");
+    EXPECT_EQ(Caption(), "Open Port");
+    EXPECT_EQ(Queue(), Lines{});
+    EXPECT_EQ(MeterAddress, "0");
+}
+
+// Close Port always ends: what is still queued is dropped, and a meter that stays silent holds
+// each step of the closing up for one reply time-out, without hunting for it or asking about it.
+// The breakpoint registers are still cleared as far as the meter listens.
+TEST_F(ConnectionTest, ClosePortDropsWhatIsQueuedAndGivesUpOnASilentMeterAfterOneTimeOut)
+{
+    Start();
+    OpenTcp();
+    ControlValue = 0x1A;
+    UseBreakpoints(2);
+    core->switches.silentCount = -1;
+    window->Timer1->SetInterval(200);
+    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1002*");
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        core->switches.silentCount = 0;
+    });
+    rescue.start(15000);
+
+    OpenPort();
+
+    EXPECT_FALSE(rescued) << "the closing waited for the meter";
+    EXPECT_EQ(BoxTexts(), Lines{});
+    EXPECT_FALSE(window->PortOpen());
+    EXPECT_EQ(Queue(), Lines{});
+    EXPECT_EQ(Caption(), "Open Port");
+    EXPECT_EQ(window->StatusText(1), "Port closed.");
+    EXPECT_FALSE(window->Timer1->Running());
+
+    // A meter that answers gets the breakpoint registers cleared, and none of the dropped reads.
+    core->switches.silentCount = 0;
+    ChooseTcp();
+    OpenPort();
+    ASSERT_TRUE(window->PortOpen());
+    ASSERT_EQ(BreakPoints->UsedSlots, 2) << "the table keeps them over a closing";
+    ControlValue = 0x1A;
+    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1002*");
+    Mark();
+    OpenPort();
+    const Lines wire = Wire();
+    EXPECT_LE(std::count(wire.begin(), wire.end(), "SR1002*"), 1);
+    ASSERT_GE(wire.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(wire.end() - 5, wire.end()),
+              (Lines{"SW1021,0*", "SW1022,0*", "SW1023,0*", "SW1024,0*", "SW1010,18*"}));
+    EXPECT_FALSE(window->PortOpen());
 }
 
 // A second identification on the open port (as the download makes) that the meter now refuses:

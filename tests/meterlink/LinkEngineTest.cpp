@@ -214,7 +214,7 @@ TEST_F(LinkEngineTest, ArmedBreakpointsPollTheExecutionAddressUnlessTheLinkIsBus
     window->CommandQueue->Add("SR1010*");
     ASSERT_TRUE(test::WaitUntil([&] { return Wire().size() >= 6; }));
     window->LinkBusy = true;
-    window->WaitForQueue();
+    ASSERT_TRUE(Settle());
     const Lines wire = Wire();
     for (size_t i = 0; i < wire.size(); ++i) EXPECT_EQ(wire[i], i % 2 == 0 ? "SR1010*" : "SR1011*") << i;
     EXPECT_EQ(wire.back(), "SR1010*") << "the poll stops at a control reply";

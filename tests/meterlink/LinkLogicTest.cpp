@@ -81,6 +81,15 @@ TEST(LinkLogicTest, RepliesAreNumbersOnlyWhenTheWholeTextIsOne)
     EXPECT_EQ(AddressRegisterFor(2147483647, 1), "2147483648");
 }
 
+TEST(LinkLogicTest, AnAddressRegisterThatIsThePortRegisterIsRefusedNamingTheReply)
+{
+    EXPECT_EQ(PortReplyRefusal("0", "1001", "1001"),
+              "Cannot read meter address.\r\nPort register value 0 points to the Port register itself.");
+    EXPECT_EQ(PortReplyRefusal("1", "1002", "1001"), "");
+    // Compared as the commands name them: another text is another register to the dispatch.
+    EXPECT_EQ(PortReplyRefusal("0", "1001", "01001"), "");
+}
+
 // From 9600 baud without parity the 24 settings follow one another and the 24th step is back at
 // the start; each new baud rate brings its own reply time-out.
 TEST(LinkLogicTest, TheHuntWalksEveryParityAtEveryBaudRate)

@@ -71,6 +71,8 @@ TEST_P(ToggleMacroTest, F5WritesTheHaltBitTheOtherWayAndReadsItBack)
     const ToggleCase c = GetParam();
     OpenMeter meter(c.control);
     meter.main.MacroOnOff1->trigger();
+    // Armed breakpoints: the read-back's reply reads the execution address once more.
+    ASSERT_TRUE(meter.bench.Settle());
     EXPECT_EQ(meter.bench.Wire(), c.wire);
     EXPECT_EQ(meter.main.MacroHalted, c.haltedAfter);
     EXPECT_EQ(meter.main.CommandQueue->Count(), 0);

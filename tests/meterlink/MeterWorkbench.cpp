@@ -177,7 +177,12 @@ void MeterWorkbench::Ready(const std::string& cmp, Line line, bool open)
 void MeterWorkbench::Exchange(const Lines& commands)
 {
     for (const std::string& command : commands) window->CommandQueue->Add(command);
-    window->WaitForQueue();
+    EXPECT_TRUE(Settle());
+}
+
+bool MeterWorkbench::Settle(int milliseconds)
+{
+    return WaitUntil([this] { return window->CommandQueue->Count() == 0; }, milliseconds);
 }
 
 QWidget* MeterWorkbench::ProgressWindow()

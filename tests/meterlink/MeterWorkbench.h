@@ -119,6 +119,10 @@ public:
 
     // Adds commands and waits until the queue is empty again.
     void Exchange(const Lines& commands);
+    // Waits until the queue is empty: the commands queued so far and whatever their replies queue
+    // behind them (the window's own waits end with the commands queued before them). False when it
+    // did not empty within the time given.
+    bool Settle(int milliseconds = 30000);
 
     // The commands the meter heard since the last Mark, as they came over the line.
     Lines Wire() const { return core->Log(); }

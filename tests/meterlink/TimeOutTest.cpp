@@ -308,7 +308,7 @@ TEST_F(TimeOutTest, RepliesDuringAQuestionMoveTheQueueOnAndRetryDoesNotRepeat)
         }
         for (const char* command : {"SR1000*", "SR1001*", "SR1010*"}) window->CommandQueue->Add(command);
         window->Timer1->SetInterval(50);
-        window->WaitForQueue();
+        ASSERT_TRUE(Settle());
         ASSERT_EQ(answers.Shown.size(), 1u);
         EXPECT_EQ(answers.Shown[0].Text, serial ? kSerialQuestion : kTcpQuestion);
         EXPECT_EQ(Wire(), (Lines{"SR1000*", "SR1001*", "SR1010*", "SR1002*"}));

@@ -7,16 +7,20 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "MeterWorkbench.h"
 #include "meterlink/DlgEditWatch.h"
+#include "meterlink/DlgEraseMacro.h"
 #include "meterlink/WatchLogic.h"
 #include "parsers/MapClasses.h"
+#include "parsers/ParseBreakpoints.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
 #include "workbench/SymbolTree.h"
@@ -328,7 +332,7 @@ TEST_F(WatchTest, DigitsTooLargeForABinaryRowStopItsPoll)
 {
     ASSERT_NO_FATAL_FAILURE(OnRow(Meter(), "Binary", "101"));
     core->Write("1050", kTooLarge);
-    window->WaitForQueue();
+    ASSERT_TRUE(WaitUntil([&] { return !BoxTexts().empty(); }));
     EXPECT_EQ(BoxTexts(), Lines{"'" + kTooLarge + "' is not a valid integer value."});
     EXPECT_EQ(window->WatchCell(kValue, 1), "101");
     EXPECT_EQ(window->WatchCell(kActive, 1), "On");
@@ -348,6 +352,168 @@ TEST_F(WatchTest, OfTwoRowsOfOneRegisterTheFirstTakesTheReplies)
     EXPECT_EQ(window->WatchCell(kValue, 1), "5");
     EXPECT_EQ(window->WatchCell(kValue, 2), "");
     EXPECT_EQ(Reads("1050"), 1);
+}
+
+// --- Waits while a watch polls ---
+
+// Runs a user's command on the main window; false when it did not come back by itself. A watch
+// that is on always has its next read queued, so a wait for an empty queue would last as long as
+// it polls: after a generous while every watch is switched off, which lets such a wait end and
+// the test report it.
+bool ReturnsWhileWatchesPoll(TMain& main, const std::function<void()>& command)
+{
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        main.SetAllWatches(false);
+    });
+    rescue.start(15000);
+    command();
+    return !rescued;
+}
+
+// The commands of `expected` were heard in this order (others may come between them).
+bool HeardInOrder(const Lines& wire, const Lines& expected)
+{
+    auto at = wire.begin();
+    for (const std::string& command : expected) {
+        at = std::find(at, wire.end(), command);
+        if (at == wire.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+const std::string kImage = "100: 1,2\r\n";
+
+struct PollingCase {
+    const char* name;
+    int control;  // the meter's control register
+    std::function<void(MeterWorkbench&)> command;
+    Lines heard;  // what the meter must have heard of the command, in this order
+};
+
+void PrintTo(const PollingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The watch goes on again after a compile (which switches the watches off).
+void CompileKeepingTheWatch(MeterWorkbench& bench)
+{
+    bench.Compile(kImage);
+    bench.fixture->Boxes.Clear();
+    bench.window->SetWatchRow(1);
+    bench.window->WatchOnOff1->trigger();
+}
+
+void EraseFromTheButton(MeterWorkbench& bench)
+{
+    SetModalRunner<TDlgEraseWarning>([](TDlgEraseWarning&) { return static_cast<int>(mrEraseMacro); });
+    bench.window->ToolButton14->click();
+    SetModalRunner<TDlgEraseWarning>(nullptr);
+}
+
+class PollingWaitTest : public WatchTest, public ::testing::WithParamInterface<PollingCase> {};
+
+// Every operation that waits for its replies comes back once its own commands are answered,
+// while the watch goes on polling.
+TEST_P(PollingWaitTest, TheOperationReturnsWhileTheWatchPolls)
+{
+    const PollingCase& c = GetParam();
+    sim::MeterConfig config = Meter();
+    config.control = c.control;
+    ASSERT_NO_FATAL_FAILURE(OnRow(config));
+    Mark();
+
+    EXPECT_TRUE(ReturnsWhileWatchesPoll(*window, [&] { c.command(*this); })) << "the wait outlasted its commands";
+
+    EXPECT_TRUE(HeardInOrder(Wire(), c.heard)) << ::testing::PrintToString(Wire());
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PollingWaitTest,
+    ::testing::Values(
+        PollingCase{"RunHalt", 0, [](MeterWorkbench& b) { b.window->MacroOnOff1->trigger(); }, {"SW1010,16*", "SR1010*"}},
+        PollingCase{"SingleStep", 16, [](MeterWorkbench& b) { b.window->SingleStep->setChecked(true); },
+                    {"SW1010,20*", "SR1010*"}},
+        PollingCase{"Lock", 0,
+                    [](MeterWorkbench& b) {
+                        b.fixture->Boxes.Answer(mrYes);
+                        b.window->LockMacro->setChecked(true);
+                        b.fixture->Boxes.Clear();
+                    },
+                    {"SW1010,2*", "SR1010*"}},
+        PollingCase{"Erase", 0, EraseFromTheButton, {"SW1999 ERASE MACRO*", "SR1010*"}},
+        PollingCase{"DownloadOfALockedMacro", 2,
+                    [](MeterWorkbench& b) {
+                        CompileKeepingTheWatch(b);
+                        b.Mark();
+                        b.fixture->Boxes.Answer(mrYes);
+                        b.Download();
+                        b.fixture->Boxes.Clear();
+                    },
+                    {"SW1999 ERASE MACRO*", "SR1010*", "SW1999 ERASE MACRO*", "SW100,1*", "SR101*", "SW1010,0*"}},
+        PollingCase{"Download", 0,
+                    [](MeterWorkbench& b) {
+                        CompileKeepingTheWatch(b);
+                        b.Mark();
+                        b.Download();
+                    },
+                    {"SW1999 ERASE MACRO*", "SW100,1*", "SR101*", "SW1010,0*"}},
+        PollingCase{"BreakpointClearingOfANewFile", 8,
+                    [](MeterWorkbench& b) {
+                        BreakPoints->LineAddresses[1] = 101;
+                        BreakPoints->Toggle(1);
+                        b.window->New1->trigger();
+                    },
+                    {"SW1021,0*", "SW1024,0*", "SW1010,0*"}},
+        PollingCase{"ClosePort", 8,
+                    [](MeterWorkbench& b) {
+                        BreakPoints->LineAddresses[1] = 101;
+                        BreakPoints->Toggle(1);
+                        b.OpenPort();
+                    },
+                    {"SW1021,0*", "SW1024,0*", "SW1010,0*"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// F5 pressed again and again, quicker than the meter answers: each press that found another one
+// waiting used to wait inside it, until thousands of nested waits overflowed the stack.
+TEST_F(WatchTest, ManyF5PressesWhileAWatchPollsDoNotPileUpWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(OnRow());
+    constexpr int kPresses = 300;
+    int started = 0;
+    int finished = 0;
+    int deepest = 0;
+    bool rescued = false;
+    for (int press = 0; press < kPresses; ++press)
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                deepest = std::max(deepest, ++started - finished);
+                window->MacroOnOff1->trigger();
+                ++finished;
+            },
+            Qt::QueuedConnection);
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        rescued = true;
+        window->SetAllWatches(false);
+    });
+    rescue.start(15000);
+
+    ASSERT_TRUE(WaitUntil([&] { return finished == kPresses; }, 60000));
+    EXPECT_FALSE(rescued) << "the presses waited as long as the watch polled";
+    EXPECT_LE(deepest, 2);
+    // The watch still polls, and the presses all reached the meter.
+    const long reads = Reads("1050");
+    EXPECT_TRUE(WaitUntil([&] { return Reads("1050") > reads; }));
+    EXPECT_TRUE(WaitUntil([&] { return window->CommandQueue->Count() <= 2; }, 30000));
 }
 
 // --- The value editor ---
