@@ -3,12 +3,16 @@
 #include "meterlink/WatchLogic.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "platform/WindowTitle.h"
 
 namespace ulmar {
 
 TDlgEditWatchValue::TDlgEditWatchValue(QWidget* owner) : QDialog(owner)
 {
     setupUi(this);
+    // The form's width cuts the title in the frame; the edit box keeps the form's margins.
+    FitTitle(*this);
+    Edit1->resize(width() - 2 * Edit1->x(), Edit1->height());
     // Return and the keypad's Enter alike.
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyDown(); });
 }

@@ -14,6 +14,7 @@
 #include "meterlink/PortPicker.h"
 #include "meterlink/ReplyMatcher.h"
 #include "meterlink/ReplyTimer.h"
+#include "meterlink/WatchColumns.h"
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCommands.h"
 #include "platform/Application.h"
@@ -173,12 +174,9 @@ void TMain::SetUpToolBar()
 
 void TMain::SetUpWatchGrid()
 {
-    // Each column at least as wide as its header, so every header reads in full.
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 5; ++column)
         StringGrid1->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(texts::WatchHeader[column])));
-        StringGrid1->setColumnWidth(
-            column, std::max(StringGrid1->columnWidth(column), StringGrid1->horizontalHeader()->sectionSizeHint(column)));
-    }
+    StartWatchColumns(*StringGrid1);
     WatchCount = 1;
 }
 

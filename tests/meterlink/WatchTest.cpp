@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSplitter>
@@ -689,6 +690,28 @@ TEST_F(EditWatchTest, AnEditorClosedWithoutEnterOrAPortClosedMeanwhileWritesNoth
     }
 }
 
+// A window manager draws the title in a bold face beside the window's icon and its three buttons,
+// each about a square of the title bar's height: the window is wide enough for all of them, and
+// its edit box spans it with the form's margins.
+TEST_F(EditWatchTest, TheWindowShowsItsTitleWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(OnRow());
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    SetModalRunner<TDlgEditWatchValue>([&](TDlgEditWatchValue& dialog) {
+        ++Shown;
+        dialog.show();
+        EXPECT_GE(dialog.width(), title.horizontalAdvance(dialog.windowTitle()) + 4 * (title.height() + 8));
+        EXPECT_EQ(dialog.Edit1->x(), 8);
+        EXPECT_EQ(dialog.Edit1->geometry().right() + 1 + 8, dialog.width());
+        return static_cast<int>(mrCancel);
+    });
+    DoubleClickRow(1);
+    EXPECT_EQ(Shown, 1);
+    StopPolling();
+}
+
 TEST_F(EditWatchTest, OnlyARowThatIsOnOpensTheEditor)
 {
     Open();
@@ -848,6 +871,26 @@ TEST_F(WatchTest, OnlyTheValueColumnFollowsTheGridsWidth)
         EXPECT_EQ(WidthSum(grid), grid->viewport()->width()) << "the Value column takes the rest";
         EXPECT_GE(grid->columnWidth(kValue), header->sectionSizeHint(kValue));
     }
+}
+
+// The columns start wide enough for what they show in the font in use: a short label such as a
+// compiled "%count", the format names, the states and a register read whole, without "...".
+TEST_F(WatchTest, TheColumnsStartWideEnoughForTheirTexts)
+{
+    Start();
+    QTableWidget* grid = window->StringGrid1;
+    Drop("40", "%count", "D");
+    Drop("1050", "Speed", "D");
+    Drop("41", "%zed", "D");
+    const Lines formats = {"Decimal", "Binary", "Octal"};
+    for (int row = 1; row <= 3; ++row) window->SetWatchCell(kFormat, row, formats[row - 1]);
+    window->SetWatchCell(kActive, 2, "On");
+    PumpEvents();
+    for (int column = 0; column < kValue; ++column) {
+        SCOPED_TRACE(window->WatchCell(column, 0));
+        EXPECT_GE(grid->columnWidth(column), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column));
+    }
+    EXPECT_EQ(WidthSum(grid), grid->viewport()->width()) << "the Value column takes the rest";
 }
 
 }  // namespace
