@@ -24,6 +24,7 @@ public:
 
 private:
     void BindModalResults();
+    void ArrangeButtons();
 };
 
 }  // namespace ulmar

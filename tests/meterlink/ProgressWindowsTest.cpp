@@ -46,13 +46,32 @@ TEST_P(EraseDialogLayoutTest, OffersTheOemEraseOnlyWhenAskedAndCancelClosesTheGa
     const ButtonRow row = GetParam();
     TDlgEraseWarning dialog(nullptr, row.showOem);
     EXPECT_EQ(dialog.Button1->isVisibleTo(&dialog), row.oemVisible);
+    // The form's places (8, 92, 176, 260; Cancel at 134 in the gap) for its 75-pixel buttons;
+    // wider buttons keep the 9-pixel gaps and the 8-pixel margins.
+    const int step = (dialog.Button4->width() - 75) + 84;
     EXPECT_EQ(dialog.Button3->x(), 8);
-    EXPECT_EQ(dialog.Button1->x(), 92);
-    EXPECT_EQ(dialog.Button4->x(), row.cancelLeft);
-    EXPECT_EQ(dialog.Button2->x(), 260);
+    EXPECT_EQ(dialog.Button1->x(), 8 + step);
+    EXPECT_EQ(dialog.Button4->x(), row.showOem ? 8 + 2 * step : (dialog.Button3->x() + dialog.Button2->x()) / 2);
+    if (step == 84) EXPECT_EQ(dialog.Button4->x(), row.cancelLeft);
+    EXPECT_EQ(dialog.Button2->x(), 8 + 3 * step);
     for (QPushButton* button : {dialog.Button1, dialog.Button2, dialog.Button3})
         EXPECT_EQ(button->width(), dialog.Button4->width());
+    EXPECT_EQ(dialog.width(), dialog.Button2->geometry().right() + 1 + 8);
     EXPECT_EQ(dialog.focusWidget(), dialog.Button4);
+}
+
+// Each caption stands clear of its button's border, with the room the style gives a button's text.
+TEST_P(EraseDialogLayoutTest, EveryCaptionFitsItsButton)
+{
+    TDlgEraseWarning dialog(nullptr, GetParam().showOem);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(FromQ(button->text()));
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_GE(button->height(), button->sizeHint().height());
+        EXPECT_TRUE(dialog.rect().contains(button->geometry()));
+    }
+    for (QWidget* across : {static_cast<QWidget*>(dialog.Label2), static_cast<QWidget*>(dialog.Memo1)})
+        EXPECT_EQ(across->geometry().right() + 1 + across->x(), dialog.width()) << across->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EraseDialogLayoutTest,
