@@ -18,19 +18,41 @@ namespace ulmar {
 
 TfAbout* fAbout = nullptr;
 
+namespace {
+
+// The box's size as laid out, and the margin the system's windows keep around their controls
+// (the form's lines start at its very edge).
+constexpr int kFormWidth = 256;
+constexpr int kFormHeight = 214;
+constexpr int kMargin = 8;
+
+}  // namespace
+
 TfAbout::TfAbout(QWidget* owner) : QDialog(owner)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(256, 214);
-    for (QLabel* label : findChildren<QLabel*>()) label->installEventFilter(this);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->installEventFilter(this);
+        label->move(label->x() + kMargin, label->y());
+    }
     FitCaptions();
     try {
         CreateAbout();
     } catch (const std::exception& e) {
         ShowException(e);
     }
+    FitWidth();
+}
+
+// The form's size, wider when a line needs it to keep the margin on the right.
+void TfAbout::FitWidth()
+{
+    int width = kFormWidth;
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (!label->isHidden()) width = std::max(width, label->x() + label->width() + kMargin);
+    setFixedSize(width, kFormHeight);
 }
 
 void TfAbout::CreateAbout()

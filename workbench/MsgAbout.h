@@ -36,6 +36,7 @@ protected:
 
 private:
     void FitCaptions();
+    void FitWidth();
     void CollectVersions();
     void CollectContacts();
     static void ShowText(QLabel* label, const std::string& text);

@@ -123,6 +123,24 @@ TEST_F(AboutBox, EachCaptionIsShownWholeBesideItsValue)
     });
 }
 
+// The lines keep the margin the system's windows give their controls (8 pixels) from the box's
+// left and right edges, the long contact lines included.
+TEST_F(AboutBox, EveryLineKeepsTheMarginFromTheEdges)
+{
+    std::vector<std::string> contacts = kContactLines;
+    contacts[2] = "\"Address1\"=\"Unit 12, Long Industrial Estate Road, Greater Example Town\"";
+    auto window = Start(contacts);
+    Run(*window, [](TfAbout& box) {
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            SCOPED_TRACE(FromQ(label->text()));
+            EXPECT_GE(label->x(), 8);
+            EXPECT_LE(label->geometry().right() + 1 + 8, box.width());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    });
+}
+
 TEST_F(AboutBox, LinksOpenTheirTextAndCloseTheBoxOtherLabelsDoNothing)
 {
     auto window = Start(kContactLines);
