@@ -14,6 +14,7 @@
 #include "workbench/FontSizeLimit.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/PressedLook.h"
 #include "workbench/SyntaxDialogTexts.h"
 #include "workbench/SyntaxHighlighter.h"
 
@@ -120,6 +121,8 @@ void TDlgHighlight::ShowFont(QLabel* label, const QFont& font)
 
 void TDlgHighlight::BindStyleButtons()
 {
+    for (QToolButton* button : {Bold1, Bold2, Bold5, Bold6, Bold7, Italic1, Italic2, Italic5, Italic6, Italic7})
+        ShowPressedState(*button);
     for (QToolButton* button : {Bold1, Bold2, Bold5, Bold6, Bold7})
         connect(button, &QToolButton::clicked, this, [this, button] { FontBold(button); });
     for (QToolButton* button : {Italic1, Italic2, Italic5, Italic6, Italic7})

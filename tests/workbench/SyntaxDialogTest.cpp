@@ -389,6 +389,44 @@ TEST_F(SyntaxDialog, EveryLabelShowsItsWholeTextAtEverySize)
     });
 }
 
+// The mean lightness of a button's face, beside its caption (a band inside its left edge).
+double FaceLightness(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    const int inset = 3, band = std::max(1, image.width() / 6);
+    double sum = 0;
+    int count = 0;
+    for (int y = inset; y < image.height() - inset; ++y)
+        for (int x = inset; x < inset + band; ++x, ++count) sum += QColor(image.pixel(x, y)).lightness();
+    return count ? sum / count : 0;
+}
+
+// A pressed bold or italic button looks pressed: its face is clearly darker than a released one's,
+// and it turns back when released.
+TEST_F(SyntaxDialog, PressedStyleButtonsLookPressed)
+{
+    auto window = Start(kTypicalSyntaxFile);
+    Run(*window, [](TDlgHighlight& d) {
+        const QList<QToolButton*> buttons = {d.Bold1, d.Italic1, d.Bold2, d.Italic2, d.Bold5,
+                                             d.Italic5, d.Bold6, d.Italic6, d.Bold7, d.Italic7};
+        for (QToolButton* button : buttons)
+            if (button->isChecked()) button->click();
+        const double released = FaceLightness(d.Bold7);
+        for (QToolButton* button : buttons) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_NEAR(FaceLightness(button), released, 2.0);
+            button->click();
+            EXPECT_LE(FaceLightness(button), released - 40);
+            button->click();
+            EXPECT_NEAR(FaceLightness(button), released, 2.0);
+        }
+        d.Default();  // pressed by code as well
+        EXPECT_LE(FaceLightness(d.Italic1), released - 40);
+        EXPECT_NEAR(FaceLightness(d.Bold1), released, 2.0);
+        return static_cast<int>(mrCancel);
+    });
+}
+
 // A syntax file may hold any size, any colour and any font name; the dialog shows each and OK
 // keeps it.
 TEST_F(SyntaxDialog, ValuesTheBoxesDoNotListAreShownAndKept)
