@@ -30,18 +30,39 @@ std::string WinePrefix()
     return std::string(home ? home : "") + "/.wine";
 }
 
+std::filesystem::path DriveLink(const std::string& prefix, char drive)
+{
+    return std::filesystem::path(prefix) / "dosdevices" / (std::string(1, LowerAscii(drive)) + ":");
+}
+
+// Whether the prefix's dosdevices folder holds a drive link (a link named by a letter and a colon).
+bool HasDriveLinks(const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(prefix) / "dosdevices", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 2 && IsDrivePrefix(name) && entry.is_symlink(error)) return true;
+    }
+    return false;
+}
+
 // The folder a drive letter stands for, without a trailing slash ("" for the root): where the
-// wine prefix's drive link (dosdevices/d: and so on) points; without one, wine's defaults: Z: the
-// root, any other letter drive_c.
+// wine prefix's drive link (dosdevices/d: and so on) points. A prefix with drive links maps only
+// their letters: another letter stands for its missing link, so nothing is found there and the
+// messages name that link. A prefix without any gives wine's defaults: Z: the root, any other
+// letter drive_c.
 std::string DriveRoot(char drive)
 {
     namespace fs = std::filesystem;
     const std::string prefix = WinePrefix();
-    const char letter = LowerAscii(drive);
-    const fs::path link = fs::path(prefix) / "dosdevices" / (std::string(1, letter) + ":");
+    const fs::path link = DriveLink(prefix, drive);
     std::error_code error;
     fs::path target = fs::is_symlink(link, error) ? fs::read_symlink(link, error) : fs::path();
-    if (error || target.empty()) return letter == 'z' ? "" : prefix + "/drive_c";
+    if (error || target.empty()) {
+        if (HasDriveLinks(prefix)) return link.string();
+        return LowerAscii(drive) == 'z' ? "" : prefix + "/drive_c";
+    }
     if (target.is_relative()) target = link.parent_path() / target;
     std::string root = target.lexically_normal().string();
     while (!root.empty() && root.back() == '/') root.pop_back();
@@ -144,6 +165,16 @@ std::string FolderText(const std::string& nativeFolder)
     std::string text = PathText(nativeFolder);
     if (text.empty() || text.back() != '\\') text += '\\';
     return text;
+}
+
+std::string MissingDriveLink(const std::string& pathText)
+{
+    if (!IsDrivePrefix(pathText)) return std::string();
+    const std::string prefix = WinePrefix();
+    const std::filesystem::path link = DriveLink(prefix, pathText[0]);
+    std::error_code error;
+    if (std::filesystem::is_symlink(link, error) || !HasDriveLinks(prefix)) return std::string();
+    return link.string();
 }
 
 bool FileExists(const std::string& pathText)

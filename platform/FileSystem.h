@@ -3,8 +3,10 @@
 // ending in a backslash, formed by plain concatenation (folder + "config\" + name). They are mapped
 // to native paths only where a file is touched. A native absolute path "/a/b" is the text "\a\b";
 // a drive path "D:\a" is looked for where the wine prefix's drive link for D: points
-// ($WINEPREFIX or ~/.wine, dosdevices/d:); a prefix without that link gives wine's defaults:
-// "Z:\a" is the native "/a", and another drive letter is looked for under drive_c.
+// ($WINEPREFIX or ~/.wine, dosdevices/d:). A prefix that has drive links maps no other letter: a
+// path on such a letter is not found (its native path runs through the missing link). Only a
+// prefix without any drive link (or no prefix at all) gives wine's defaults: "Z:\a" is the native
+// "/a", and another drive letter is looked for under drive_c.
 
 #include <string>
 
@@ -19,6 +21,10 @@ std::string StemOf(const std::string& name);
 
 // Text form (backslashes) to a native path.
 std::string NativePath(const std::string& pathText);
+
+// For a path on a drive letter that the wine prefix does not map although it maps others: the
+// native path of the missing drive link (".../dosdevices/d:"); "" for any other path.
+std::string MissingDriveLink(const std::string& pathText);
 
 // Native path to the text form.
 std::string PathText(const std::string& nativePath);

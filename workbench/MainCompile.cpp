@@ -14,6 +14,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "workbench/CompileGuard.h"
 #include "workbench/CompileTexts.h"
+#include "workbench/DriveAdvice.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
@@ -76,7 +77,8 @@ bool TMain::CompileMayStart()
         return false;
     }
     if (guard.ResultsFolderMissing()) {
-        MessageDlg(texts::ResultsFolderMissing + NativePath(SourceDir) + texts::ResultsFolderAdvice,
+        MessageDlg(texts::ResultsFolderMissing + NativePath(SourceDir) + texts::ResultsFolderAdvice +
+                       MissingDriveAdvice(SourceDir),
                    TMsgDlgType::mtWarning, mbOK);
         return false;
     }
@@ -168,6 +170,7 @@ ProcessOutcome TMain::RunCompiler(const std::string& parameters)
     if (outcome.StartError == 0) return outcome;
     std::string message = texts::CompileFailed + std::string(texts::CompileErrorNumber) + IntToStr(outcome.StartError);
     if (outcome.NeedsWine) message += "\r\n" + std::string(texts::CompilerExe) + texts::ProgramNeedsWine;
+    message += MissingDriveAdvice(InstallDir);
     MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
     return outcome;
 }

@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
+#include "workbench/DriveAdvice.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
@@ -134,7 +135,8 @@ void TMain::ReadFileSettings()
     const std::string config = texts::ConfigFolder;
     if (FileExists(InstallFile(config + TemplateFileName))) LoadTemplates(InstallFile(config + TemplateFileName));
     if (!FileExists(InstallFile(config + SymbolsFileName)))
-        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + InstallDir + config);
+        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + InstallDir + config +
+                        MissingDriveAdvice(InstallDir));
     CompilerParameters = "-S " + std::string(texts::ConfigFolder) + SymbolsFileName + " " + CompilerParameters;
 }
 

@@ -24,6 +24,11 @@ inline constexpr char ValueHelpFile[] = "helpFile";
 inline constexpr char ValueShowDeviceInfo[] = "Show Device Info";
 inline constexpr char ValueCompiler[] = "Compiler";
 
+// A path on a drive letter the wine prefix does not map: the drive, the missing link, the command.
+inline constexpr char DriveNotMapped1[] = "\r\nThe wine prefix maps no drive ";
+inline constexpr char DriveNotMapped2[] = " (there is no link ";
+inline constexpr char DriveNotMapped3[] = ").\r\nTo make the drive, link it to its folder:\r\nln -s /the/folder/for/the/drive ";
+
 // The watch grid's header.
 inline constexpr const char* WatchHeader[5] = {"Active", "Label", "Register", "Format", "Value"};
 

@@ -229,6 +229,48 @@ TEST(InstallationNames, DriveLettersFollowTheWinePrefixsDriveLinks)
     }
 }
 
+// A prefix with drive links maps only the letters it has links for: an installation on D: is not
+// found on C: (whose compiler would run in its place), and each message that names a path on D:
+// tells which link is missing and how to make it.
+TEST(InstallationNames, ADriveLetterThePrefixDoesNotMapIsNotFoundAndTheMissingLinkIsNamed)
+{
+    WorkbenchFixture fixture;
+    const std::string prefix = fixture.Install.Folder() + "prefix";
+    QDir().mkpath(QString::fromStdString(prefix + "/dosdevices"));
+    QDir().mkpath(QString::fromStdString(prefix + "/drive_c/Kelmora/config"));
+    QDir().mkpath(QString::fromStdString(prefix + "/drive_c/work"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../drive_c"), QString::fromStdString(prefix + "/dosdevices/c:")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), QString::fromStdString(prefix + "/dosdevices/z:")));
+    // C: holds an installation of its own, which must not stand in for D:'s.
+    fixture.Install.WriteFile("prefix/drive_c/Kelmora/config/symbols.txt", "1.0\r\n");
+    fixture.InstallCompiler("prefix/drive_c/Kelmora/comp.exe");
+    test::ScopedEnv wine("WINEPREFIX", prefix.c_str());
+    fixture.Install.WriteSettings({"\"Install\"=\"D:\\\\Kelmora\\\\\"", "\"path\"=\"D:\\\\work\\\\\"",
+                                   "\"Show Device Info\"=dword:00000000", "\"Compiler\"=\"Test\""},
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                      WorkbenchFixture::DefaultCompilerKey());
+    const std::string link = prefix + "/dosdevices/d:";
+    const auto namesTheLink = [&](const std::string& text) {
+        return text.find("no link " + link) != std::string::npos && text.find("ln -s ") != std::string::npos &&
+               text.find(" " + link) != std::string::npos;
+    };
+
+    TMain window;
+    ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Texts()[0].rfind("Symbols file, symbols.txt, not found in D:\\Kelmora\\config\\", 0), 0u)
+        << fixture.Boxes.Texts()[0];
+    EXPECT_TRUE(namesTheLink(fixture.Boxes.Texts()[0])) << fixture.Boxes.Texts()[0];
+    EXPECT_NE(window.CompilerVersion, "2.1.0.7") << "C:'s compiler was taken";
+    EXPECT_FALSE(window.ToolButton6->isEnabled());
+
+    fixture.Boxes.Clear();
+    window.Compile1Click();
+    ASSERT_EQ(fixture.Boxes.Texts().size(), 1u);
+    EXPECT_FALSE(Exists(fixture.Install.Folder() + "prefix/drive_c/work/new.cmp"));
+    EXPECT_FALSE(Exists(fixture.Install.Folder() + "prefix/drive_c/Kelmora/args.txt")) << "C:'s compiler ran";
+    EXPECT_TRUE(namesTheLink(fixture.Boxes.Texts()[0])) << fixture.Boxes.Texts()[0];
+}
+
 // An installation whose help menu has one help file, and the window on it.
 struct HelpBench {
     // The main help file named by a native path; the file itself in the installation folder, in
