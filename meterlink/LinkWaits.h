@@ -26,29 +26,19 @@ public:
     // Those commands have all left the queue.
     static bool Answered(const TStringList& queue, Ticket ticket) { return queue.Left() >= ticket; }
 
-    // Held for the length of one wait.
-    class Waiting {
+    // Counts one wait, or one closing of the port, for as long as it lives.
+    class Hold {
     public:
-        explicit Waiting(LinkWaits& waits) : Waits(waits) { ++Waits.Depth; }
-        ~Waiting() { --Waits.Depth; }
-        Waiting(const Waiting&) = delete;
-        Waiting& operator=(const Waiting&) = delete;
+        explicit Hold(int& count) : Count(count) { ++Count; }
+        ~Hold() { --Count; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
 
     private:
-        LinkWaits& Waits;
+        int& Count;
     };
-
-    // Held while the port closes.
-    class Closing {
-    public:
-        explicit Closing(LinkWaits& waits) : Waits(waits) { ++Waits.Closings; }
-        ~Closing() { --Waits.Closings; }
-        Closing(const Closing&) = delete;
-        Closing& operator=(const Closing&) = delete;
-
-    private:
-        LinkWaits& Waits;
-    };
+    [[nodiscard]] Hold Waiting() { return Hold(Depth); }
+    [[nodiscard]] Hold Closing() { return Hold(Closings); }
 
     // The caller runs inside a wait.
     bool InsideWait() const { return Depth > 0; }

@@ -160,7 +160,7 @@ void TMain::RollBackOpening()
 void TMain::ClosePort()
 {
     if (Waits.ClosingPort()) return;
-    const LinkWaits::Closing closing(Waits);
+    const LinkWaits::Hold closing = Waits.Closing();
     SetAllWatches(false);
     MacroDownloaded = false;
     LinkBusy = true;

@@ -165,7 +165,7 @@ void TMain::DownloadMacroClick()
 void TMain::WaitForQueueOrClose(const QWidget* progress)
 {
     const LinkWaits::Ticket ticket = LinkWaits::TicketFor(*CommandQueue);
-    const LinkWaits::Waiting waiting(Waits);
+    const LinkWaits::Hold waiting = Waits.Waiting();
     WaitForEvents([this, progress, ticket] {
         return LinkWaits::Answered(*CommandQueue, ticket) || !progress->isVisible() || LinkClosed();
     });

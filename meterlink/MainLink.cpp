@@ -116,7 +116,7 @@ bool TMain::ResendOutstanding(unsigned sent)
 void TMain::WaitForQueue()
 {
     const LinkWaits::Ticket ticket = LinkWaits::TicketFor(*CommandQueue);
-    const LinkWaits::Waiting waiting(Waits);
+    const LinkWaits::Hold waiting = Waits.Waiting();
     WaitForEvents([this, ticket] {
         return LinkWaits::Answered(*CommandQueue, ticket) || UlmarApplication::Terminated() || LinkClosed();
     });

@@ -167,18 +167,11 @@ TEST_F(ConnectionTest, APortReplyNamingThePortRegisterItselfEndsTheIdentificatio
     meter.port = 0;
     Start(meter);
     ChooseTcp();
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        rescued = true;
-        core->Write("1001", "1");
-    });
-    rescue.start(15000);
+    const test::Rescue rescue([this] { core->Write("1001", "1"); });
 
     OpenPort();
 
-    EXPECT_FALSE(rescued) << "the port register was read again and again";
+    EXPECT_FALSE(rescue.Fired()) << "the port register was read again and again";
     const Lines wire = Wire();
     EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR1001*"), 1) << ::testing::PrintToString(wire);
     ASSERT_EQ(fixture->Boxes.Boxes().size(), 1u);
@@ -205,18 +198,11 @@ TEST_F(ConnectionTest, ClosePortDropsWhatIsQueuedAndGivesUpOnASilentMeterAfterOn
     core->switches.silentCount = -1;
     window->Timer1->SetInterval(200);
     for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1002*");
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        rescued = true;
-        core->switches.silentCount = 0;
-    });
-    rescue.start(15000);
+    const test::Rescue rescue([this] { core->switches.silentCount = 0; });
 
     OpenPort();
 
-    EXPECT_FALSE(rescued) << "the closing waited for the meter";
+    EXPECT_FALSE(rescue.Fired()) << "the closing waited for the meter";
     EXPECT_EQ(BoxTexts(), Lines{});
     EXPECT_FALSE(window->PortOpen());
     EXPECT_EQ(Queue(), Lines{});

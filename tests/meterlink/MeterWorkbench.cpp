@@ -224,6 +224,16 @@ void MeterWorkbench::ExpectCancelledDownload(const std::string& lastHeard) const
     EXPECT_TRUE(window->ToolBar1->isVisibleTo(window.get()));
 }
 
+Rescue::Rescue(std::function<void()> act, int milliseconds)
+{
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [this, act] {
+        fired = true;
+        act();
+    });
+    timer.start(milliseconds);
+}
+
 PatientAnswerer::PatientAnswerer(int pumpMilliseconds) : Pump(pumpMilliseconds)
 {
     SetMessageAnswerer([this](const MessageRecord& record) {

@@ -157,6 +157,18 @@ private:
     void PointAtServer();
 };
 
+// Ends a hang that a test expects not to happen, so that the test goes on to report it: after a
+// generous while `act` runs once (it lets whatever waits end), and Fired tells that it had to.
+class Rescue {
+public:
+    explicit Rescue(std::function<void()> act, int milliseconds = 15000);
+    bool Fired() const { return fired; }
+
+private:
+    QTimer timer;
+    bool fired = false;
+};
+
 // The bench as a gtest fixture.
 class LinkTest : public ::testing::Test, public MeterWorkbench {};
 

@@ -363,16 +363,9 @@ TEST_F(WatchTest, OfTwoRowsOfOneRegisterTheFirstTakesTheReplies)
 // the test report it.
 bool ReturnsWhileWatchesPoll(TMain& main, const std::function<void()>& command)
 {
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        rescued = true;
-        main.SetAllWatches(false);
-    });
-    rescue.start(15000);
+    const Rescue rescue([&main] { main.SetAllWatches(false); });
     command();
-    return !rescued;
+    return !rescue.Fired();
 }
 
 // The commands of `expected` were heard in this order (others may come between them).
@@ -490,7 +483,6 @@ TEST_F(WatchTest, ManyF5PressesWhileAWatchPollsDoNotPileUpWaits)
     int started = 0;
     int finished = 0;
     int deepest = 0;
-    bool rescued = false;
     for (int press = 0; press < kPresses; ++press)
         QMetaObject::invokeMethod(
             window.get(),
@@ -500,16 +492,10 @@ TEST_F(WatchTest, ManyF5PressesWhileAWatchPollsDoNotPileUpWaits)
                 ++finished;
             },
             Qt::QueuedConnection);
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        rescued = true;
-        window->SetAllWatches(false);
-    });
-    rescue.start(15000);
+    const Rescue rescue([&] { window->SetAllWatches(false); });
 
     ASSERT_TRUE(WaitUntil([&] { return finished == kPresses; }, 60000));
-    EXPECT_FALSE(rescued) << "the presses waited as long as the watch polled";
+    EXPECT_FALSE(rescue.Fired()) << "the presses waited as long as the watch polled";
     EXPECT_LE(deepest, 2);
     // The watch still polls, and the presses all reached the meter.
     const long reads = Reads("1050");
