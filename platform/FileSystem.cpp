@@ -23,13 +23,6 @@ bool IsDrivePrefix(const std::string& path)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string WinePrefix()
-{
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.wine";
-}
-
 std::filesystem::path DriveLink(const std::string& prefix, char drive)
 {
     return std::filesystem::path(prefix) / "dosdevices" / (std::string(1, LowerAscii(drive)) + ":");
@@ -165,6 +158,13 @@ std::string FolderText(const std::string& nativeFolder)
     std::string text = PathText(nativeFolder);
     if (text.empty() || text.back() != '\\') text += '\\';
     return text;
+}
+
+std::string WinePrefix()
+{
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.wine";
 }
 
 std::string MissingDriveLink(const std::string& pathText)

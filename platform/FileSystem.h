@@ -19,6 +19,9 @@ std::string FileNamePart(const std::string& path);
 std::string FolderPart(const std::string& path);
 std::string StemOf(const std::string& name);
 
+// The wine prefix's folder: $WINEPREFIX, or ~/.wine.
+std::string WinePrefix();
+
 // Text form (backslashes) to a native path.
 std::string NativePath(const std::string& pathText);
 

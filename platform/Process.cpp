@@ -106,17 +106,31 @@ std::string WineProgram()
 
 namespace {
 
-// 0 with `windows` telling whether the file begins with "MZ"; a missing file gives its error.
-// A file that cannot be read is left to the start to judge.
-int InspectProgram(const std::string& path, bool& windows)
+// The machine a Windows program's PE header names (0 when the file has none that can be read).
+unsigned PeMachine(int fd)
 {
-    windows = false;
+    unsigned char offset[4] = {0, 0, 0, 0};
+    if (::pread(fd, offset, 4, 0x3C) != 4) return 0;
+    const off_t pe = offset[0] | offset[1] << 8 | offset[2] << 16 | static_cast<off_t>(offset[3]) << 24;
+    unsigned char header[6] = {0, 0, 0, 0, 0, 0};
+    if (::pread(fd, header, 6, pe) != 6 || std::memcmp(header, "PE\0\0", 4) != 0) return 0;
+    return header[4] | header[5] << 8;
+}
+
+// 0 with `windows` telling whether the file begins with "MZ" (and `windows32` whether it is a
+// 32-bit one); a missing file gives its error. A file that cannot be read is left to the start
+// to judge.
+int InspectProgram(const std::string& path, bool& windows, bool& windows32)
+{
+    windows = windows32 = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? errno : 0;
     char head[2] = {0, 0};
     const ssize_t n = ::read(fd, head, 2);
-    ::close(fd);
     windows = n == 2 && head[0] == 'M' && head[1] == 'Z';
+    constexpr unsigned kI386 = 0x14c;
+    windows32 = windows && PeMachine(fd) == kI386;
+    ::close(fd);
     return 0;
 }
 
@@ -200,7 +214,7 @@ ProcessOutcome RunHidden(const std::string& folder, const std::string& file, con
     std::error_code ignored;
     const std::string program = std::filesystem::absolute(JoinPath(nativeFolder, NativePath(file)), ignored).string();
     bool windows = false;
-    outcome.StartError = InspectProgram(program, windows);
+    outcome.StartError = InspectProgram(program, windows, outcome.Windows32Bit);
     if (outcome.StartError) return outcome;
 
     std::vector<std::string> argv;
@@ -218,6 +232,11 @@ ProcessOutcome RunHidden(const std::string& folder, const std::string& file, con
     outcome.Signal = WaitUntilEnded(pid);
     outcome.Output = output.Read();
     return outcome;
+}
+
+bool WineCannotLoad32Bit(const ProcessOutcome& outcome)
+{
+    return outcome.Windows32Bit && outcome.Output.find("could not load kernel32.dll, status c0000135") != std::string::npos;
 }
 
 std::string SignalText(int signal)

@@ -25,6 +25,8 @@ struct ProcessOutcome {
     int StartError = 0;
     // The file is a Windows program and there is no wine to run it.
     bool NeedsWine = false;
+    // The file is a 32-bit Windows program.
+    bool Windows32Bit = false;
     // The signal that ended the program, 0 when it ended by itself.
     int Signal = 0;
     // What the program (and wine) printed on its standard output and error, at most kOutputKept bytes.
@@ -40,6 +42,10 @@ inline constexpr size_t kOutputKept = 64 * 1024;
 // PATH; anything else is started directly. The program gets no input and shows no window; what it
 // prints is kept in the outcome.
 ProcessOutcome RunHidden(const std::string& folder, const std::string& file, const std::string& parameters);
+
+// Wine could not load a 32-bit program's system libraries: what it says in a prefix that was made
+// while only the 64-bit wine was installed, which no later install of wine32 repairs.
+bool WineCannotLoad32Bit(const ProcessOutcome& outcome);
 
 // A signal as a user reads it: "11 (Segmentation fault)".
 std::string SignalText(int signal);

@@ -24,6 +24,14 @@ inline constexpr char ProgramNeedsWine[] = " is a Windows program: wine is neede
 inline constexpr char ProgramEndedBySignal[] = " was ended by signal ";
 inline constexpr char CompilerLeftNothing[] = "comp.exe left neither compiled code nor an error report.";
 inline constexpr char ProgramPrinted[] = "It printed:\r\n";
+// After what wine printed for a 32-bit comp.exe in a prefix without 32-bit support; the prefix's
+// folder follows each part.
+inline constexpr char WinePrefixAnew1[] =
+    "\r\nThe wine prefix was made while only the 64-bit wine was installed, and cannot run the 32-bit "
+    "comp.exe; wineboot does not repair it. The wine prefix must be made anew: move an installation kept in its "
+    "drive_c out of it first, then\r\nmv ";
+inline constexpr char WinePrefixAnew2[] = ".old\r\nWINEPREFIX=";
+inline constexpr char WinePrefixAnew3[] = " wineboot --init";
 inline constexpr char ResultsFolderMissing[] =
     "The folder for the compile's results does not exist:\r\n";
 inline constexpr char ResultsFolderAdvice[] = "\r\nSave the source in an existing folder first.";

@@ -44,6 +44,14 @@ std::string PrintedPart(const std::vector<std::string>& lines)
     return part;
 }
 
+// A prefix that cannot run the 32-bit compiler is made anew; how, with the prefix's own folder.
+std::string WinePrefixAdvice(const ProcessOutcome& compiler)
+{
+    if (!WineCannotLoad32Bit(compiler)) return std::string();
+    const std::string prefix = WinePrefix();
+    return texts::WinePrefixAnew1 + prefix + " " + prefix + texts::WinePrefixAnew2 + prefix + texts::WinePrefixAnew3;
+}
+
 }  // namespace
 
 void TMain::Compile1Click()
@@ -97,7 +105,8 @@ void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
     if (!reported && compiler.StartError == 0 && !printed.empty()) {
         // Nothing to read: what comp.exe (or wine in its place) printed is all there is to tell.
         SetMemoLines(printed);
-        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(printed),
+        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(printed) +
+                       WinePrefixAdvice(compiler),
                    TMsgDlgType::mtWarning, mbOK);
     }
 }

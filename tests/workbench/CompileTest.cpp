@@ -299,6 +299,46 @@ TEST_F(CompileTest, WhatTheCompilerPrintsIsShownWhenItLeavesNoResult)
     ExpectWorkFilesGone();
 }
 
+// A Windows program for the machine `machine` (0x14c: 32-bit, 0x8664: 64-bit): a DOS header that
+// points to a PE header with that machine.
+std::string WindowsProgramFor(unsigned machine)
+{
+    std::string program = "MZ" + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4);
+    program += static_cast<char>(machine & 0xFF);
+    program += static_cast<char>(machine >> 8);
+    return program + std::string(64, '\0');
+}
+
+// A prefix made while only the 64-bit wine was installed cannot load a 32-bit program, whatever
+// is installed later: the failure says that the prefix must be made anew, for a 32-bit comp.exe.
+TEST_F(CompileTest, AWinePrefixWithout32BitSupportIsToldToBeMadeAnew)
+{
+    const std::string bin = fixture.Install.Folder() + "bin";
+    std::filesystem::create_directories(bin);
+    test::ScopedEnv path("PATH", bin.c_str());
+    const std::string prefix = fixture.Install.Folder() + "prefix";
+    test::ScopedEnv wine("WINEPREFIX", prefix.c_str());
+    fixture.Install.WriteFile("bin/wine", "#!/bin/sh\necho 'wine: could not load kernel32.dll, status c0000135' >&2\n", true);
+    const struct {
+        unsigned machine;
+        bool advised;
+    } cases[] = {{0x14c, true}, {0x8664, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        fixture.Boxes.Clear();
+        fixture.Install.WriteFile("comp.exe", WindowsProgramFor(c.machine));
+        window->Compile1Click();
+
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        const std::string box = BoxTexts()[0];
+        EXPECT_TRUE(Contains(box, "could not load kernel32.dll, status c0000135")) << box;
+        EXPECT_EQ(Contains(box, "made anew"), c.advised) << box;
+        EXPECT_EQ(Contains(box, "mv " + prefix + " " + prefix + ".old"), c.advised) << box;
+        EXPECT_FALSE(window->Compiled);
+        ExpectWorkFilesGone();
+    }
+}
+
 TEST_F(CompileTest, ALongPrintoutIsShortenedInTheBoxAndWholeInThePane)
 {
     fixture.Install.WriteFile("comp.exe", "#!/bin/sh\nfor i in $(seq 1 30); do echo \"line $i\"; done\n", true);
