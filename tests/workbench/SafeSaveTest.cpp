@@ -122,7 +122,6 @@ const Writer kWriters[] = {
              return dialog.result();
          });
          window.Options1->trigger();
-         SetModalRunner<TDlgHighlight>(nullptr);
      },
      "Unable to write to "},
 };
@@ -148,6 +147,7 @@ TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
                 const FailingDisk disk(writer.disk(fixture), fault.fault);
                 told = Shown(fixture, [&] { writer.write(fixture, *window); });
             }
+            SetModalRunner<TDlgHighlight>(nullptr);
             ::chmod(writer.disk(fixture).c_str(), 0755);
 
             EXPECT_EQ(ReadFile(path).size(), before.size());
