@@ -26,7 +26,7 @@ void ShellOpen(const std::string& target)
     if (target.empty()) return;
     // fromUserInput gives "www.example.com" its scheme and turns an absolute path into a file URL,
     // as the shell would take them.
-    const QUrl url = QUrl::fromUserInput(ToQ(target));
+    const QUrl url = QUrl::fromUserInput(SettingToQ(target));
     if (url.isValid()) QDesktopServices::openUrl(url);
 }
 

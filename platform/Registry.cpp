@@ -4,6 +4,7 @@
 #include "platform/SettingsLock.h"
 #include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/CodePage.h"
+#include "platform/runtime/Unicode.h"
 
 #include <cctype>
 #include <cerrno>
@@ -177,10 +178,8 @@ int CountLines(const std::string& text)
 }
 
 // ---------------------------------------------------------------------------------------------
-// UTF-16LE (as regedit exports) to Windows-1252 bytes.
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// The file's encodings. The registry's texts are UTF-8; a file holds them in UTF-16LE (as regedit
+// exports version 5), in UTF-8, or in Windows-1252 (as regedit exports REGEDIT4).
 
 char16_t CodeUnitAt(const std::string& bytes, size_t i)
 {
@@ -188,22 +187,60 @@ char16_t CodeUnitAt(const std::string& bytes, size_t i)
                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
 }
 
-// `bytes` without its byte-order mark. A character outside the code page (a surrogate pair
-// counting as one) becomes "?".
-std::string Utf16LeToAnsi(const std::string& bytes, const std::string& fileName)
+// UTF-16LE `bytes` (without a byte-order mark) as UTF-8, every character kept.
+std::string Utf16LeToUtf8(const std::string& bytes, const std::string& fileName)
 {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = CodeUnitAt(bytes, i);
-        const bool pair = IsHighSurrogate(u) && i + 3 < bytes.size() && IsLowSurrogate(CodeUnitAt(bytes, i + 2));
-        if (pair) i += 2;
-        out.push_back(pair ? '?' : CodePageByte(u));
-    }
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) units.push_back(CodeUnitAt(bytes, i));
+    std::string text = Utf8FromUtf16(units);
     if (bytes.size() % 2 != 0)
-        throw ERegistryException(InvalidFileMessage(fileName, CountLines(out),
+        throw ERegistryException(InvalidFileMessage(fileName, CountLines(text),
                                                     "the UTF-16 text ends in half a character"));
-    return out;
+    return text;
+}
+
+std::string Utf16LeBytes(const std::string& text)
+{
+    std::string bytes;
+    for (const char16_t u : Utf16FromUtf8(text)) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    return bytes;
+}
+
+bool StartsWith(const std::string& bytes, const char* prefix)
+{
+    return bytes.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+const char kUtf16LeMark[] = "\xFF\xFE";
+const char kUtf16BeMark[] = "\xFE\xFF";
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// The file's text as UTF-8: UTF-16LE or UTF-8 after their byte-order marks; without a mark, UTF-8
+// when the bytes are UTF-8 (as a text editor saves them), Windows-1252 otherwise.
+std::string DecodeFileText(const std::string& bytes, const std::string& fileName)
+{
+    if (StartsWith(bytes, kUtf16LeMark)) return Utf16LeToUtf8(bytes.substr(2), fileName);
+    if (StartsWith(bytes, kUtf8Mark)) return Utf8Normalized(bytes.substr(3));
+    if (StartsWith(bytes, kUtf16BeMark))
+        throw ERegistryException(InvalidFileMessage(
+            fileName, 1, "the file is UTF-16 big-endian; settings files are read in UTF-16 little-endian, "
+                         "UTF-8 or Windows-1252"));
+    return IsUtf8(bytes) ? bytes : Utf8FromAnsi(bytes);
+}
+
+// The file's bytes for its text: Windows-1252 while every character has a byte there, as the
+// files of the system are; UTF-16LE with its byte-order mark, as regedit writes, when a text
+// holds a character outside it.
+std::string EncodeFileText(const std::string& text)
+{
+    // Bytes that would read as UTF-8 would not read as what they were written for.
+    std::string ansi;
+    if (AnsiFromUtf8(text, ansi) && (ansi == text || !IsUtf8(ansi))) return ansi;
+    return kUtf16LeMark + Utf16LeBytes(text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,11 +256,11 @@ std::string TextOfWideData(const std::string& data)
 {
     size_t end = 0;
     while (end + 1 < data.size() && CodeUnitAt(data, end) != 0) end += 2;
-    return Utf16LeToAnsi(data.substr(0, end), std::string());
+    return Utf16LeToUtf8(data.substr(0, end), std::string());
 }
 
-// `data` as a REGEDIT4 file holds it: 8-bit text.
-std::string TextOfNarrowData(const std::string& data)
+// `data` as a REGEDIT4 file holds it: Windows-1252 bytes.
+std::string NarrowTextBytes(const std::string& data)
 {
     return data.substr(0, data.find('\0'));
 }
@@ -242,16 +279,6 @@ std::string WideHexLine(uint32_t type, const std::string& bytes)
         first = false;
     }
     return line;
-}
-
-// The file's text as Windows-1252 bytes: UTF-16LE when it starts with that byte-order mark,
-// 8-bit text otherwise.
-std::string DecodeFileText(const std::string& bytes, const std::string& fileName)
-{
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE)
-        return Utf16LeToAnsi(bytes.substr(2), fileName);
-    return bytes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,8 +493,8 @@ private:
     void TakeText(RegValue& value, uint32_t type, const std::string& data) const
     {
         value.rawText = true;
-        value.text = narrowText_ ? TextOfNarrowData(data) : TextOfWideData(data);
-        if (narrowText_) value.rawLines = {WideHexLine(type, value.text + '\0')};
+        value.text = narrowText_ ? Utf8FromAnsi(NarrowTextBytes(data)) : TextOfWideData(data);
+        if (narrowText_) value.rawLines = {WideHexLine(type, NarrowTextBytes(data) + '\0')};
     }
 
     // The type number of "hex(N):"; "hex:" is REG_BINARY (3).
@@ -607,7 +634,7 @@ public:
     bool Save()
     {
         const auto startedAt = fs::file_time_type::clock::now();
-        if (!WriteAtomically(path_, FormatRegistry(*contents_))) {
+        if (!WriteAtomically(path_, EncodeFileText(FormatRegistry(*contents_)))) {
             loaded_ = false;
             return false;
         }
@@ -744,7 +771,8 @@ std::vector<std::string> TRegistry::TargetPath(const std::string& key) const
         if (root.empty()) return {};
         path.push_back(root);
     }
-    for (auto& name : registry_detail::SplitKeyPath(absolute ? key.substr(1) : key)) path.push_back(name);
+    for (auto& name : registry_detail::SplitKeyPath(absolute ? key.substr(1) : key))
+        path.push_back(Utf8Normalized(name));
     return path;
 }
 
@@ -839,14 +867,16 @@ void TRegistry::WriteValue(const std::string& name, const RegValue& value)
     if (!key) throw ERegistryException(SetDataFailed(name));
     // What the key holds already changes nothing, and the file (perhaps the user's own export)
     // stays exactly as it is.
-    if (key->Holds(name, value)) return;
-    key->SetValue(name, value);
+    const std::string stored = Utf8Normalized(name);
+    if (key->Holds(stored, value)) return;
+    key->SetValue(stored, value);
     if (!store_->Save()) throw ERegistryException(SetDataFailed(name));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value)
 {
-    WriteValue(name, RegValue::Text(value));
+    // Kept as the file will give it back.
+    WriteValue(name, RegValue::Text(Utf8Normalized(value)));
 }
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value)

@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/runtime/CodePage.h"
+#include "platform/runtime/Unicode.h"
 
 namespace ulmar {
 
@@ -39,6 +40,16 @@ QString PathToQ(const std::string& pathText)
 std::string PathFromQ(const QString& nativePath)
 {
     return PathText(QFile::encodeName(nativePath).toStdString());
+}
+
+QString SettingToQ(const std::string& text)
+{
+    return QString::fromStdU16String(Utf16FromUtf8(text));
+}
+
+std::string SettingFromQ(const QString& text)
+{
+    return Utf8FromUtf16(text.toStdU16String());
 }
 
 qsizetype FirstNonAnsi(const QString& text)

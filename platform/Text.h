@@ -20,6 +20,10 @@ QString PathToQ(const std::string& pathText);
 // A native path (from a dialog, the command line) as a path text, its bytes unchanged.
 std::string PathFromQ(const QString& nativePath);
 
+// The settings' texts (Registry.h) are UTF-8 and may hold any letter; these are their conversions.
+QString SettingToQ(const std::string& text);
+std::string SettingFromQ(const QString& text);
+
 // The first character of a text that Windows-1252 cannot hold, counted from 0; -1 when there is
 // none. A surrogate pair counts as the one character it stands for.
 qsizetype FirstNonAnsi(const QString& text);

@@ -36,7 +36,7 @@ QString PlainCaption(const QString& caption)
 
 QAction* FindItem(QMenu* menu, const std::string& caption)
 {
-    const QString wanted = PlainCaption(ToQ(caption));
+    const QString wanted = PlainCaption(SettingToQ(caption));
     for (QAction* item : menu->actions())
         if (!item->isSeparator() && PlainCaption(item->text()) == wanted) return item;
     return nullptr;
@@ -49,7 +49,7 @@ void TMain::AddHelpMenuItem(const std::string& file)
     if (file.empty()) return;
     const std::string caption = HelpCaption(file);
     if (FindItem(Help1, caption)) return;
-    auto* item = new QAction(ToQ(caption), Help1);
+    auto* item = new QAction(SettingToQ(caption), Help1);
     item->setIcon(ImageList1[11]);
     connect(item, &QAction::triggered, this, [this, item] { OnClickHelp(item); });
     Help1->addAction(item);
@@ -63,7 +63,7 @@ void TMain::RemoveHelpMenuItem(const std::string& file)
 
 void TMain::OnClickHelp(QAction* sender)
 {
-    if (sender) ShowHelp(FromQ(sender->text()), HELP_KEY, texts::HelpIntroduction);
+    if (sender) ShowHelp(SettingFromQ(sender->text()), HELP_KEY, texts::HelpIntroduction);
 }
 
 void TMain::ShowHelp(const std::string& file, unsigned command, const std::string& key)

@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Unicode.h"
 #include "workbench/DriveAdvice.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
@@ -172,7 +173,7 @@ void TMain::LoadDeviceInfoRows()
     names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
     FrmDeviceInfo->SetRowCount(static_cast<int>(names.size()));
     if (names.empty()) names.push_back("");
-    for (size_t row = 0; row < names.size(); ++row) FrmDeviceInfo->SetCell(0, static_cast<int>(row), names[row]);
+    for (size_t row = 0; row < names.size(); ++row) FrmDeviceInfo->SetCell(0, static_cast<int>(row), AnsiText(names[row]));
     for (size_t row = 0; row < names.size(); ++row)
         FrmDeviceInfo->SetCell(2, static_cast<int>(row), IntToStr(Registry->ReadInteger(names[row])));
 }
@@ -191,7 +192,7 @@ void TMain::ApplyTreeFonts()
 void TMain::OnClickChangeCompiler(QAction* sender)
 {
     sender->setChecked(true);
-    const std::string name = FromQ(sender->text());
+    const std::string name = SettingFromQ(sender->text());
     if (name == CompilerName) return;
     CompilerName = name;
     try {

@@ -133,7 +133,7 @@ void TMain::BuildCompilerMenu()
     const std::vector<std::string> names = Registry->GetKeyNames();
     Registry->CloseKey();
     for (const std::string& name : names) {
-        auto* item = new QAction(ToQ(name), Compile1);
+        auto* item = new QAction(SettingToQ(name), Compile1);
         item->setCheckable(true);
         item->setProperty("HelpContext", Compile1->property("helpContext"));
         CompilerGroup->addAction(item);

@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Unicode.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/SymbolTexts.h"
@@ -39,8 +40,8 @@ void TMain::LoadSymbols(const std::string& path)
     HourglassCursor hourglass;
     ClearTree(TreeView2);
     ClearTree(TreeView1);
-    QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, CompilerName);
-    QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, CompilerName);
+    QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, AnsiText(CompilerName));
+    QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, AnsiText(CompilerName));
     // The lines are parsed straight from the file's bytes: a list of all of them first would cost
     // about as much again as the parsing.
     const std::string bytes = LoadTextBytes(path);

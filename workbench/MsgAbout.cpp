@@ -72,7 +72,7 @@ void TfAbout::CollectVersions()
     if (!ulmar::Main) throw Exception(texts::AboutCollectFailed);
     ShowText(Label6, ulmar::Main->CompilerVersion);
     ShowText(Label7, ulmar::Main->SymbolsVersion);
-    ShowText(Label10, ulmar::Main->InstallationText);
+    ShowSetting(Label10, ulmar::Main->InstallationText);
 }
 
 void TfAbout::CollectContacts()
@@ -81,7 +81,8 @@ void TfAbout::CollectContacts()
     TRegistryKeyScope closer(registry);
     ulmar::Main->OpenSettingsKey();
     QLabel* const lines[] = {Label8, Label11, Label12, Label13, Label14, Label15, Label16};
-    for (size_t i = 0; i < std::size(lines); ++i) ShowText(lines[i], registry.ReadString(texts::AboutContactValues[i]));
+    for (size_t i = 0; i < std::size(lines); ++i)
+        ShowSetting(lines[i], registry.ReadString(texts::AboutContactValues[i]));
 }
 
 // Labels grow with their text; the values stand in one column, right of the widest caption.
@@ -102,6 +103,13 @@ void TfAbout::ShowText(QLabel* label, const std::string& text)
     label->adjustSize();
 }
 
+// A settings text, every letter as the settings hold it.
+void TfAbout::ShowSetting(QLabel* label, const std::string& text)
+{
+    label->setText(SettingToQ(text));
+    label->adjustSize();
+}
+
 bool TfAbout::IsLink(const QLabel* label) const
 {
     return label == Label8 || label == Label13 || label == Label14 || label == Label15 || label == Label16;
@@ -111,7 +119,7 @@ bool TfAbout::IsLink(const QLabel* label) const
 void TfAbout::HyperLink(QLabel* sender)
 {
     try {
-        ShellOpen(FromQ(sender->text()));
+        ShellOpen(SettingFromQ(sender->text()));
         done(mrOk);
     } catch (const std::exception&) {
         throw Exception(texts::AboutLinkFailed);

@@ -40,6 +40,7 @@ private:
     void CollectVersions();
     void CollectContacts();
     static void ShowText(QLabel* label, const std::string& text);
+    static void ShowSetting(QLabel* label, const std::string& text);
 };
 
 // The about box while TMain::About shows it.

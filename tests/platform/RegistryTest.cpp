@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -191,7 +193,7 @@ TEST_F(RegistryTest, Regedit4EightBitFileRoundTrips)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
     EXPECT_EQ(reg.ReadString("path"), "C:\\Work\\");
-    EXPECT_EQ(reg.ReadString("Installation"), "Release \"2\" caf\xE9");
+    EXPECT_EQ(reg.ReadString("Installation"), "Release \"2\" café");  // texts are UTF-8
     EXPECT_TRUE(reg.ReadBool("Show Device Info"));
     EXPECT_EQ(reg.ReadString(""), "default");
     EXPECT_EQ(reg.ReadString("Odd"), "a\\b");  // a backslash before another character stands for itself
@@ -217,30 +219,73 @@ TEST_F(RegistryTest, Regedit4EightBitFileRoundTrips)
     EXPECT_EQ(reg.ReadInteger("CodeGen"), 10);
 }
 
-TEST_F(RegistryTest, Version5Utf16FileIsReadAsWindows1252AndRewrittenAsEightBit)
+// A version 5 export in UTF-16 keeps every character: read as UTF-8, and written back in UTF-16
+// while a text holds a character that Windows-1252 lacks (in 8-bit text once none does).
+TEST_F(RegistryTest, Version5Utf16FileKeepsEveryCharacter)
 {
+    const std::u16string company = u"\"CompanyName\"=\"Caf\u00e9 \u20ac \u03a9 \U0001F600 \u0081 \xD800\"\r\n";
     WriteBytes(file_, Utf16LeWithBom(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-                                     u"\"Install\"=\"C:\\\\Programme\\\\Kelmora\\\\\"\r\n"
-                                     u"\"CompanyName\"=\"Caf\u00e9 \u20ac \u03a9 \U0001F600 \u0081\"\r\n"
+                                     u"\"Install\"=\"C:\\\\Programme\\\\Z\u00e4hler\\\\\"\r\n" +
+                                     company +
                                      u"\"Show Device Info\"=dword:00000000\r\n"
-                                     u"\"Raw\"=hex(2):43,00,3a,00,00,00\r\n"));
+                                     u"\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"));
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
-    EXPECT_EQ(reg.ReadString("Install"), "C:\\Programme\\Kelmora\\");
-    // Characters the code page lacks (a surrogate pair counting as one) become "?".
-    EXPECT_EQ(reg.ReadString("CompanyName"), "Caf\xE9 \x80 ? ? \x81");
+    EXPECT_EQ(reg.ReadString("Install"), "C:\\Programme\\Zähler\\");
+    EXPECT_EQ(reg.ReadString("CompanyName"), "Café € Ω 😀 \u0081 \xED\xA0\x80");  // a lone surrogate too
+    EXPECT_EQ(reg.ReadString("Raw"), "C:Ł");
     EXPECT_FALSE(reg.ReadBool("Show Device Info"));
 
     reg.WriteBool("Show Device Info", true);
+    EXPECT_EQ(ReadBytes(file_), Utf16LeWithBom(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                               u"[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                               u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                               u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n" +
+                                               company +
+                                               u"\"Install\"=\"C:\\\\Programme\\\\Z\u00e4hler\\\\\"\r\n"
+                                               u"\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
+                                               u"\"Show Device Info\"=dword:00000001\r\n"
+                                               u"\r\n"));
+
+    reg.WriteString("CompanyName", "Café");
     EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-                                      "\"CompanyName\"=\"Caf\xE9 \x80 ? ? \x81\"\r\n"
-                                      "\"Install\"=\"C:\\\\Programme\\\\Kelmora\\\\\"\r\n"
-                                      "\"Raw\"=hex(2):43,00,3a,00,00,00\r\n"
+                                      "\"CompanyName\"=\"Caf\xE9\"\r\n"
+                                      "\"Install\"=\"C:\\\\Programme\\\\Z\xE4hler\\\\\"\r\n"
+                                      "\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
                                       "\"Show Device Info\"=dword:00000001\r\n"
                                       "\r\n");
+    TRegistry fresh;
+    ASSERT_TRUE(fresh.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(fresh.ReadString("Install"), "C:\\Programme\\Zähler\\");
+}
+
+// Whatever encoding a text editor saved the file in, the texts read the same: UTF-8 with or
+// without its byte-order mark, Windows-1252 (a REGEDIT4 export), UTF-16.
+TEST_F(RegistryTest, FilesInEachEncodingReadTheSameTexts)
+{
+    const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
+                           "\"path\"=\"C:\\\\Zähler Ä\\\\\"\r\n";
+    const std::string v4 = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"path\"=\"C:\\\\Zähler Ä\\\\\"\r\n";
+    const QString wide = QString::fromStdString(v5);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + v5},
+        {"REGEDIT4 in UTF-8 with its mark", "\xEF\xBB\xBF" + v4},
+        {"UTF-8", v5},
+        {"Windows-1252", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"path\"=\"C:\\\\Z\xE4hler \xC4\\\\\"\r\n"},
+        {"UTF-16", Utf16LeWithBom(wide.toStdU16String())},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file_, c.bytes);
+        TRegistry reg;
+        EXPECT_EQ(ErrorOf([&] { reg.OpenKey("SOFTWARE", false); }), "<no exception>") << c.what;
+        EXPECT_EQ(reg.ReadString("path"), "C:\\Zähler Ä\\") << c.what;
+    }
 }
 
 TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndOnlyTextTypesReadAsText)
@@ -271,7 +316,7 @@ TEST_F(RegistryTest, HexValuesAreKeptAsWrittenAndOnlyTextTypesReadAsText)
                                     "\"Text\"=\"t\"\r\n\r\n");
 }
 
-TEST_F(RegistryTest, TextsAreBytesWithNulAndRejectLineBreaks)
+TEST_F(RegistryTest, TextsHoldNulAndRejectLineBreaks)
 {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("SOFTWARE", true));
@@ -290,7 +335,9 @@ TEST_F(RegistryTest, TextsAreBytesWithNulAndRejectLineBreaks)
 
     TRegistry fresh;
     ASSERT_TRUE(fresh.OpenKey("SOFTWARE", false));
-    EXPECT_EQ(fresh.ReadString("Nul"), withNul);
+    // A byte that is no UTF-8 stands for its Windows-1252 character, as it does in the file.
+    EXPECT_EQ(fresh.ReadString("Nul"), std::string("a\0bÿ", 5));
+    EXPECT_EQ(reg.ReadString("Nul"), std::string("a\0bÿ", 5));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,8 +605,8 @@ TEST_F(RegistryTest, MalformedFileIsReportedWithFileAndLineAndNeverOverwritten)
     } cases[] = {
         {"[HKEY_LOCAL_MACHINE\\X]\r\n", 1,
          "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
-        {"\xEF\xBB\xBFREGEDIT4\r\n", 1,
-         "the first line is not \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
+        {"\xFE\xFF" + std::string("\0R\0E\0G", 6), 1,
+         "the file is UTF-16 big-endian; settings files are read in UTF-16 little-endian, UTF-8 or Windows-1252"},
         {header + "[-HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n", 3, "deleting a key is not supported"},
         {header + key + "\"a\"=-\r\n", 4, "deleting a value is not supported"},
         {header + "\"a\"=\"b\"\r\n", 3, "a value before the first key"},
@@ -804,7 +851,7 @@ TEST_F(RegistryTest, Regedit4TextsInHexFormAreWrittenBackAsTheSameTexts)
                                       "\r\n");
     TRegistry again;
     ASSERT_TRUE(again.OpenKey("SOFTWARE", false));
-    EXPECT_EQ(again.ReadString("Help"), "a\xE9");
+    EXPECT_EQ(again.ReadString("Help"), "aé");
 }
 
 }  // namespace

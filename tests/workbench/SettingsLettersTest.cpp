@@ -1,0 +1,162 @@
+// Settings texts of any letters: paths from a Windows export find the folders wine or the user
+// made, folders chosen here are written with their letters, and what the user did not change
+// keeps every character.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "Workbench.h"
+#include "platform/FileSystem.h"
+#include "platform/ModalDialog.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "workbench/Main.h"
+#include "workbench/MsgAbout.h"
+
+namespace ulmar {
+namespace {
+
+using test::ReadFile;
+using test::WorkbenchFixture;
+using test::WriteBytes;
+
+const QString kCompilerKey = QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n");
+
+enum class Export { Utf16, Regedit4 };
+
+// The settings export as regedit writes it: version 5 in UTF-16LE, or REGEDIT4 in Windows-1252.
+std::string ExportBytes(Export format, const QStringList& settingsLines)
+{
+    QString text = QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n") +
+                   settingsLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + kCompilerKey +
+                   ToQ(WorkbenchFixture::DefaultCompilerKey()) + QStringLiteral("\r\n");
+    if (format == Export::Regedit4) return "REGEDIT4\r\n\r\n" + FromQ(text);
+    text.prepend(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"));
+    return test::Utf16LeWithBom(text.toStdU16String());
+}
+
+// A settings file's text as a .reg file means it: UTF-16LE after its byte-order mark, else
+// Windows-1252.
+QString RegFileText(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                  static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return QString::fromStdU16String(units);
+    }
+    return ToQ(bytes);
+}
+
+void MakeLink(const std::string& target, const std::string& link)
+{
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(link))) << link;
+}
+
+// A wine prefix whose C: holds the installation as the installer named it and the user's folder.
+struct WinePrefix {
+    explicit WinePrefix(WorkbenchFixture& fixture)
+        : Folder(fixture.Install.Folder() + "prefix/"), Env("WINEPREFIX", Folder.c_str())
+    {
+        QDir().mkpath(QString::fromStdString(Folder + "dosdevices"));
+        QDir().mkpath(QString::fromStdString(Folder + "drive_c/Programme"));
+        QDir().mkpath(QString::fromStdString(Folder + "drive_c/Users/Jörg/work"));
+        MakeLink("../drive_c", Folder + "dosdevices/c:");
+        MakeLink(fixture.Install.Folder(), Folder + "drive_c/Programme/Zähler Software Ä");
+    }
+    std::string Folder;
+    test::ScopedEnv Env;
+};
+
+TEST(SettingsLetters, PathsOfAWindowsExportFindTheirFoldersWhateverLettersTheyHold)
+{
+    for (const Export format : {Export::Utf16, Export::Regedit4}) {
+        SCOPED_TRACE(format == Export::Utf16 ? "UTF-16" : "REGEDIT4");
+        WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        const WinePrefix prefix(fixture);
+        WriteBytes(fixture.Install.RegistryPath(),
+                   ExportBytes(format, {QStringLiteral(u"\"Install\"=\"C:\\\\Programme\\\\Zähler Software Ä\\\\\""),
+                                        QStringLiteral(u"\"path\"=\"C:\\\\Users\\\\Jörg\\\\work\\\\\""),
+                                        QStringLiteral("\"Show Device Info\"=dword:00000000"),
+                                        QStringLiteral("\"Compiler\"=\"Test\"")}));
+        TMain window;
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_TRUE(window.ToolButton6->isEnabled());  // comp.exe is there
+
+        fixture.Behave("compile.cmp", "100: 1\r\n");
+        window.Compile1Click();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+        EXPECT_EQ(ReadFile(prefix.Folder + "drive_c/Users/Jörg/work/new.cmp"), "100: 1\r\n");
+    }
+}
+
+// A folder chosen in a dialog is written into the settings with its letters, also those that
+// Windows-1252 lacks, and the next start opens the dialogs there.
+TEST(SettingsLetters, AFolderChosenHereIsWrittenWithItsLetters)
+{
+    WorkbenchFixture fixture;
+    auto window = fixture.Start();
+    const std::string folder = fixture.Install.Folder() + "Łódź/";
+    QDir().mkpath(QString::fromStdString(folder));
+    fixture.AnswerDialog(folder + "pump.bas");
+    window->SaveAs1->trigger();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(window->SourceDir, PathText(folder));
+
+    const QString file = RegFileText(ReadFile(fixture.Install.RegistryPath()));
+    EXPECT_TRUE(file.contains(QStringLiteral(u"\"path\"=\"") + QString::fromStdString(PathText(folder)).replace(
+                                                                     QStringLiteral("\\"), QStringLiteral("\\\\")) +
+                              QStringLiteral("\"\r\n")))
+        << file.toStdString();
+
+    window.reset();
+    TMain again;
+    EXPECT_EQ(again.SourceDir, PathText(folder));
+    again.NewFile();
+    EXPECT_EQ(again.SaveDialog1.InitialDir, PathText(folder));
+}
+
+// Letters that Windows-1252 lacks, in a UTF-16 export, show in the about box and stay in the file
+// when another setting is written.
+TEST(SettingsLetters, LettersOutsideTheCodePageAreShownAndWrittenBackUnchanged)
+{
+    WorkbenchFixture fixture;
+    fixture.InstallCompiler();
+    const QStringList lines = {
+        QStringLiteral(u"\"Install\"=\"") + QString::fromStdString(fixture.Install.FolderText()).replace(
+                                                QStringLiteral("\\"), QStringLiteral("\\\\")) + QStringLiteral("\""),
+        QStringLiteral("\"Show Device Info\"=dword:00000000"),
+        QStringLiteral("\"Compiler\"=\"Test\""),
+        QStringLiteral(u"\"Installation\"=\"Wydanie 7 – ąę\""),
+        QStringLiteral(u"\"CompanyName\"=\"Łódź Zakład\""),
+        QStringLiteral(u"\"Address1\"=\"ul. Piotrkowska 1, Łódź 😀\""),
+    };
+    WriteBytes(fixture.Install.RegistryPath(), ExportBytes(Export::Utf16, lines));
+    auto window = std::make_unique<TMain>();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+
+    SetModalRunner<TfAbout>([](TfAbout& box) {
+        EXPECT_EQ(box.Label10->text().toStdString(), "Wydanie 7 – ąę");
+        EXPECT_EQ(box.Label11->text().toStdString(), "Łódź Zakład");
+        EXPECT_EQ(box.Label12->text().toStdString(), "ul. Piotrkowska 1, Łódź 😀");
+        return static_cast<int>(mrOk);
+    });
+    window->About1->trigger();
+    SetModalRunner<TfAbout>(nullptr);
+
+    // A change of any setting: the folder of a saved source.
+    const std::string folder = fixture.Install.Folder() + "work/";
+    QDir().mkpath(QString::fromStdString(folder));
+    fixture.AnswerDialog(folder + "pump.bas");
+    window->SaveAs1->trigger();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+    const QString file = RegFileText(ReadFile(fixture.Install.RegistryPath()));
+    for (const QString& line : lines) EXPECT_TRUE(file.contains(line + QStringLiteral("\r\n"))) << line.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("\"path\"="))) << file.toStdString();
+}
+
+}  // namespace
+}  // namespace ulmar
