@@ -55,9 +55,17 @@ struct RegValue {
     }
 };
 
+// A line of a key's block below its key line: a comment as written, or the name of a value.
+struct BodyLine {
+    bool comment = false;
+    std::string text;
+};
+
 struct RegKey {
     std::map<std::string, RegValue, NoCaseLess> values;
     std::map<std::string, std::unique_ptr<RegKey>, NoCaseLess> subKeys;
+    std::vector<BodyLine> body;  // the block's lines in the order of the file
+    bool hasBlock = false;       // the key has its place in the file's layout
 
     RegKey* Find(const std::string& name) const
     {
@@ -84,13 +92,29 @@ struct RegKey {
         return (held.kind == RegValue::Kind::Text || (held.kind == RegValue::Kind::Raw && held.rawText)) &&
                held.text == value.text;
     }
-    // Sets a value; an existing value keeps the case of its name.
+    // Sets a value; an existing value keeps the case of its name and its place in the block, a
+    // new one goes at the block's end.
     void SetValue(const std::string& name, const RegValue& value)
     {
         const auto it = values.find(name);
-        if (it != values.end()) it->second = value;
-        else values.emplace(name, value);
+        if (it != values.end()) {
+            it->second = value;
+        } else {
+            values.emplace(name, value);
+            body.push_back({false, name});
+        }
     }
+};
+
+// The root keys, and the file's layout: the comments between blocks and the key blocks, in the
+// order of the file; a key made later goes at the end.
+struct Forest : RegKey {
+    struct Entry {
+        const RegKey* key = nullptr;  // a key's block, or
+        std::string path;
+        std::string comment;          // a comment line
+    };
+    std::vector<Entry> layout;
 };
 
 namespace {
@@ -148,17 +172,31 @@ RegKey* FindPath(const RegKey& forest, const std::vector<std::string>& path)
     return const_cast<RegKey*>(key);
 }
 
-RegKey& CreatePath(RegKey& forest, const std::vector<std::string>& path)
+// The key at `path`, made when missing with every key above it; each key on the way that has no
+// block yet gets one at the end of the layout, the upper ones first.
+RegKey& CreatePath(Forest& forest, const std::vector<std::string>& path)
 {
     RegKey* key = &forest;
-    for (const auto& name : path) key = &key->Child(name);
+    std::string blockPath;
+    for (const auto& name : path) {
+        auto& slot = key->subKeys[name];
+        if (!slot) slot = std::make_unique<RegKey>();
+        // The name as the key keeps it, which is the case it was made with.
+        const std::string& kept = key->subKeys.find(name)->first;
+        blockPath += (blockPath.empty() ? "" : "\\") + kept;
+        key = slot.get();
+        if (!key->hasBlock) {
+            key->hasBlock = true;
+            forest.layout.push_back({key, blockPath, std::string()});
+        }
+    }
     return *key;
 }
 
-std::unique_ptr<RegKey> EmptyForest()
+std::unique_ptr<Forest> EmptyForest()
 {
-    auto forest = std::make_unique<RegKey>();
-    forest->Child(RootName(HKEY_LOCAL_MACHINE));
+    auto forest = std::make_unique<Forest>();
+    CreatePath(*forest, {RootName(HKEY_LOCAL_MACHINE)});
     return forest;
 }
 
@@ -286,7 +324,7 @@ std::string WideHexLine(uint32_t type, const std::string& bytes)
 
 class RegFileParser {
 public:
-    RegFileParser(const std::string& text, const std::string& fileName, RegKey& forest)
+    RegFileParser(const std::string& text, const std::string& fileName, Forest& forest)
         : text_(text), fileName_(fileName), forest_(forest)
     {
     }
@@ -296,6 +334,7 @@ public:
         if (text_.empty()) return;  // an empty file is an empty registry
         ParseHeader();
         while (!AtEnd()) ParseLine();
+        FlushComments(nullptr);
     }
 
 private:
@@ -361,7 +400,7 @@ private:
         SkipBlanks();
         if (!AtLineEnd()) {
             const char c = Peek();
-            if (c == ';') TakeRestOfLine();
+            if (c == ';') comments_.push_back(TakeRestOfLine());
             else if (c == '[') ParseKeyLine();
             else if (c == '"' || c == '@') ParseValueLine();
             else Fail("expected a key in brackets, a value or a comment");
@@ -383,7 +422,18 @@ private:
         const std::string root = CanonicalRootName(names[0]);
         if (root.empty()) Fail("unknown root key \"" + names[0] + "\"");
         names[0] = root;
+        FlushComments(nullptr);
         current_ = &CreatePath(forest_, names);
+    }
+
+    // Comments stay with what follows them: a value of the key (`key`), or else the next block.
+    void FlushComments(RegKey* key)
+    {
+        for (std::string& comment : comments_) {
+            if (key) key->body.push_back({true, std::move(comment)});
+            else forest_.layout.push_back({nullptr, std::string(), std::move(comment)});
+        }
+        comments_.clear();
     }
 
     void ParseValueLine()
@@ -400,7 +450,9 @@ private:
         if (AtLineEnd() || Peek() != '=') Fail("expected \"=\" after the value's name");
         ++pos_;
         SkipBlanks();
-        current_->SetValue(name, ParseData());
+        RegValue value = ParseData();
+        FlushComments(current_);
+        current_->SetValue(name, value);
     }
 
     // A quoted text, from after its opening quote: \\ and \" stand for \ and ", a backslash
@@ -526,7 +578,8 @@ private:
 
     const std::string& text_;
     const std::string& fileName_;
-    RegKey& forest_;
+    Forest& forest_;
+    std::vector<std::string> comments_;  // comment lines not yet placed
     size_t pos_ = 0;
     int line_ = 1;
     RegKey* current_ = nullptr;
@@ -564,26 +617,34 @@ std::string FormatData(const RegValue& value)
     return out;
 }
 
-// A key's block (its line and its values, then a blank line) and those of its sub-keys.
-// A root key gets a block only when it holds values: it exists without one.
-void FormatKey(std::string& out, const std::string& path, const RegKey& key, bool isRoot)
+// A key's block: its line, its values and comments, then a blank line. A root key gets a block
+// only when it holds something: it exists without one.
+void FormatBlock(std::string& out, const std::string& path, const RegKey& key)
 {
-    if (!isRoot || !key.values.empty()) {
-        out += "[" + path + "]\r\n";
-        for (const auto& [name, value] : key.values)
-            out += (name.empty() ? std::string("@") : Quoted(name)) + "=" + FormatData(value) + "\r\n";
-        out += "\r\n";
+    const bool isRoot = path.find('\\') == std::string::npos;
+    if (isRoot && key.body.empty()) return;
+    out += "[" + path + "]\r\n";
+    for (const BodyLine& line : key.body) {
+        if (line.comment) {
+            out += line.text + "\r\n";
+            continue;
+        }
+        const RegValue& value = key.values.find(line.text)->second;
+        out += (line.text.empty() ? std::string("@") : Quoted(line.text)) + "=" + FormatData(value) + "\r\n";
     }
-    for (const auto& [name, sub] : key.subKeys) FormatKey(out, path + "\\" + name, *sub, false);
+    out += "\r\n";
 }
 
-// Always the version 5 header in 8-bit text with CR LF line ends: the file stays plain
-// Windows-1252 like every other text of the system, and a file a user brings over from Windows
-// (REGEDIT4, or version 5 in UTF-16) is read whichever way it was written.
-std::string FormatRegistry(const RegKey& forest)
+// Always the version 5 header with CR LF line ends, then the comments and blocks in the order of
+// the file: a file a user brings over from Windows (REGEDIT4, or version 5 in UTF-16) or writes
+// by hand is read whichever way it was written, and keeps its comments and order.
+std::string FormatRegistry(const Forest& forest)
 {
     std::string out = std::string(kHeaderV5) + "\r\n\r\n";
-    for (const auto& [name, root] : forest.subKeys) FormatKey(out, name, *root, true);
+    for (const Forest::Entry& entry : forest.layout) {
+        if (entry.key) FormatBlock(out, entry.path, *entry.key);
+        else out += entry.comment + "\r\n";
+    }
     return out;
 }
 
@@ -609,7 +670,7 @@ public:
     explicit Store(std::string path) : path_(std::move(path)) {}
 
     // The forest of root keys; raises the file's read or parse error.
-    RegKey& Contents()
+    Forest& Contents()
     {
         const Stamp now = CurrentStamp();
         if (!loaded_ || !UpToDate(now)) Load(now);
@@ -711,7 +772,7 @@ private:
     }
 
     std::string path_;
-    std::unique_ptr<RegKey> contents_;
+    std::unique_ptr<Forest> contents_;
     std::string error_;  // the last load's failure, raised by every access until the file changes
     bool loaded_ = false;
     Stamp stamp_;
@@ -787,7 +848,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
         if (!canCreate) return false;
         const auto lock = store_->LockForChange();
         if (!lock) return false;
-        RegKey& forest = store_->Contents();
+        registry_detail::Forest& forest = store_->Contents();
         if (!FindPath(forest, target)) {
             registry_detail::CreatePath(forest, target);
             if (!store_->Save()) return false;

@@ -153,13 +153,13 @@ TEST_F(RegistryTest, WritesVersion5EightBitWithCrLfAndEscapes)
     EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-                                      "@=\"default\"\r\n"
-                                      "\"CodeGen\"=dword:0000000a\r\n"
-                                      "\"Negative\"=dword:fffffffe\r\n"
-                                      "\"OEM\"=dword:00000000\r\n"
                                       "\"path\"=\"C:\\\\Work\\\\\"\r\n"
                                       "\"Quote\"=\"say \\\"hi\\\"\"\r\n"
+                                      "\"CodeGen\"=dword:0000000a\r\n"
+                                      "\"Negative\"=dword:fffffffe\r\n"
                                       "\"Show Device Info\"=dword:00000001\r\n"
+                                      "\"OEM\"=dword:00000000\r\n"
+                                      "@=\"default\"\r\n"
                                       "\r\n");
 
     TRegistry fresh;  // reads the file back
@@ -200,20 +200,21 @@ TEST_F(RegistryTest, Regedit4EightBitFileRoundTrips)
     EXPECT_EQ(reg.GetKeyNames(), Names{"X"});
 
     reg.WriteString("Compiler", "X");
-    EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+    EXPECT_EQ(ReadBytes(file_), kV5 + "; settings of the workbench\r\n"
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-                                      "@=\"default\"\r\n"
-                                      "\"Compiler\"=\"X\"\r\n"
-                                      "\"Installation\"=\"Release \\\"2\\\" caf\xE9\"\r\n"
-                                      "\"Odd\"=\"a\\\\b\"\r\n"
                                       "\"path\"=\"C:\\\\Work\\\\\"\r\n"
+                                      "\"Installation\"=\"Release \\\"2\\\" caf\xE9\"\r\n"
                                       "\"Show Device Info\"=dword:00000001\r\n"
+                                      "@=\"default\"\r\n"
+                                      "\"Odd\"=\"a\\\\b\"\r\n"
+                                      "\"Compiler\"=\"X\"\r\n"
                                       "\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\X]\r\n"
+                                      "\"CodeGen\"=dword:0000000a\r\n"
                                       "\"Blob\"=hex:01,02,\\\r\n"
                                       "  03,04\r\n"
-                                      "\"CodeGen\"=dword:0000000a\r\n"
                                       "\r\n");
     ASSERT_TRUE(reg.OpenKey("X", false));
     EXPECT_EQ(reg.ReadInteger("CodeGen"), 10);
@@ -241,21 +242,21 @@ TEST_F(RegistryTest, Version5Utf16FileKeepsEveryCharacter)
     EXPECT_EQ(ReadBytes(file_), Utf16LeWithBom(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                                u"[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                                                u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
-                                               u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n" +
+                                               u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                               u"\"Install\"=\"C:\\\\Programme\\\\Z\u00e4hler\\\\\"\r\n" +
                                                company +
-                                               u"\"Install\"=\"C:\\\\Programme\\\\Z\u00e4hler\\\\\"\r\n"
-                                               u"\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
                                                u"\"Show Device Info\"=dword:00000001\r\n"
+                                               u"\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
                                                u"\r\n"));
 
     reg.WriteString("CompanyName", "Café");
     EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
-                                      "\"CompanyName\"=\"Caf\xE9\"\r\n"
                                       "\"Install\"=\"C:\\\\Programme\\\\Z\xE4hler\\\\\"\r\n"
-                                      "\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
+                                      "\"CompanyName\"=\"Caf\xE9\"\r\n"
                                       "\"Show Device Info\"=dword:00000001\r\n"
+                                      "\"Raw\"=hex(2):43,00,3a,00,41,01,00,00\r\n"
                                       "\r\n");
     TRegistry fresh;
     ASSERT_TRUE(fresh.OpenKey(kSettingsKey, false));
@@ -830,6 +831,60 @@ TEST_F(RegistryTest, AWriteOfWhatTheKeyHoldsLeavesTheFileAsItIs)
     EXPECT_EQ(reg.ReadString("path"), "C:\\src");
 }
 
+// A settings file written by hand keeps its comments where they stood, and its keys and values
+// in their order, when a value is written; a new value goes at the end of its key, a new key at
+// the end of the file.
+TEST_F(RegistryTest, AWriteKeepsTheCommentsAndTheOrderOfAHandWrittenFile)
+{
+    WriteBytes(file_,
+               "REGEDIT4\n"
+               "; Settings of the workbench, written by hand\n"
+               "\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\n"
+               "; where it is installed\n"
+               "\"Install\"=\"C:\\\\Kelmora\\\\\"\n"
+               "\"path\"=\"C:\\\\old\\\\\"\n"
+               "   ; the rest as the installer left it\n"
+               "\"Show Device Info\"=dword:00000000\n"
+               "\"Compiler\"=\"Test\"\n"
+               "\n"
+               "; the compiler\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\n"
+               "\"symbols\"=\"sym.txt\"\n"
+               "\"CodeGen\"=dword:00000003\n"
+               "\n"
+               "; end of the settings\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    reg.WriteString("path", "C:\\new\\");
+    const std::string settings = "; Settings of the workbench, written by hand\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n"
+                                 "; where it is installed\r\n"
+                                 "\"Install\"=\"C:\\\\Kelmora\\\\\"\r\n"
+                                 "\"path\"=\"C:\\\\new\\\\\"\r\n"
+                                 "; the rest as the installer left it\r\n"
+                                 "\"Show Device Info\"=dword:00000000\r\n"
+                                 "\"Compiler\"=\"Test\"\r\n";
+    const std::string compiler = "; the compiler\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n"
+                                 "\"symbols\"=\"sym.txt\"\r\n"
+                                 "\"CodeGen\"=dword:00000003\r\n";
+    const std::string end = "; end of the settings\r\n";
+    EXPECT_EQ(ReadBytes(file_), kV5 + settings + "\r\n" + compiler + "\r\n" + end);
+
+    reg.WriteString("OEM", "new value");
+    ASSERT_TRUE(reg.OpenKey("Other", true));
+    EXPECT_EQ(ReadBytes(file_), kV5 + settings + "\"OEM\"=\"new value\"\r\n\r\n" + compiler + "\r\n" + end +
+                                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Other]\r\n\r\n");
+    // Enumeration stays alphabetical, whatever the order in the file.
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(reg.GetValueNames(), (Names{"Compiler", "Install", "OEM", "path", "Show Device Info"}));
+    EXPECT_EQ(reg.GetKeyNames(), (Names{"Other", "Test"}));
+}
+
 // A REGEDIT4 export holds its texts in hex form as 8-bit bytes; the file is written back as
 // version 5, where they must stand as UTF-16 to read as the same texts: an expandable text and
 // a list of texts alike. Binary data stays as it was.
@@ -844,9 +899,9 @@ TEST_F(RegistryTest, Regedit4TextsInHexFormAreWrittenBackAsTheSameTexts)
     ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
     reg.WriteString("New", "x");
     EXPECT_EQ(ReadBytes(file_), kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
-                                      "\"Blob\"=hex:61,00\r\n"
                                       "\"Help\"=hex(2):61,00,e9,00,00,00\r\n"
                                       "\"List\"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00\r\n"
+                                      "\"Blob\"=hex:61,00\r\n"
                                       "\"New\"=\"x\"\r\n"
                                       "\r\n");
     TRegistry again;
