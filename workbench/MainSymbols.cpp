@@ -40,8 +40,8 @@ void TMain::LoadSymbols(const std::string& path)
     HourglassCursor hourglass;
     ClearTree(TreeView2);
     ClearTree(TreeView1);
-    QTreeWidgetItem* functional = AddNode(TreeView1, nullptr, AnsiText(CompilerName));
-    QTreeWidgetItem* alphabetic = AddNode(TreeView2, nullptr, AnsiText(CompilerName));
+    RootInMaking functional(TreeView1, AnsiText(CompilerName));
+    RootInMaking alphabetic(TreeView2, AnsiText(CompilerName));
     // The lines are parsed straight from the file's bytes: a list of all of them first would cost
     // about as much again as the parsing.
     const std::string bytes = LoadTextBytes(path);
@@ -56,10 +56,12 @@ void TMain::LoadSymbols(const std::string& path)
         try {
             groups.clear();
             TKelNodeData* record = reader.ParseSymbol(line, length, groups).release();
-            AddNode(TreeView2, alphabetic, record->Label, record);
+            // The record's nodes share one caption.
+            const QString label = ToQ(record->Label);
+            AddNode(TreeView2, alphabetic.Node(), label, record);
             // The walk eats the path it is given; the line's paths are not needed after it.
             for (std::string& group : groups)
-                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional, std::move(group)), record->Label, record);
+                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional.Node(), std::move(group)), label, record);
             return true;
         } catch (const std::exception&) {
             WarnBadLine(path, index - 1);
@@ -67,10 +69,11 @@ void TMain::LoadSymbols(const std::string& path)
         }
     });
     if (index == 0) throw Exception(texts::ErrorLoadingFile + path);
-    SortTree(TreeView1);
-    SortTree(TreeView2);
-    functional->setExpanded(true);
-    alphabetic->setExpanded(true);
+    for (RootInMaking* root : {&functional, &alphabetic}) {
+        SortBelow(root->Node());
+        root->Show();
+        root->Node()->setExpanded(true);
+    }
     Compiled = false;
 }
 

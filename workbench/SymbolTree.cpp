@@ -5,15 +5,28 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <vector>
 
 #include "parsers/MapClasses.h"
 #include "platform/Text.h"
 
 namespace ulmar {
 
+namespace {
+
+// A symbol node keeps its record beside its caption: no item data to look up.
+class SymbolNode : public QTreeWidgetItem {
+public:
+    static constexpr int Kind = QTreeWidgetItem::UserType + 1;
+    SymbolNode(const QString& caption, TKelNodeData* record) : QTreeWidgetItem(Kind), Record(record) { setText(0, caption); }
+    TKelNodeData* const Record;
+};
+
+}  // namespace
+
 TKelNodeData* NodeRecord(const QTreeWidgetItem* node)
 {
-    return node ? reinterpret_cast<TKelNodeData*>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+    return node && node->type() == SymbolNode::Kind ? static_cast<const SymbolNode*>(node)->Record : nullptr;
 }
 
 std::string NodeCaption(const QTreeWidgetItem* node)
@@ -21,13 +34,18 @@ std::string NodeCaption(const QTreeWidgetItem* node)
     return FromQ(node->text(0));
 }
 
-QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption, TKelNodeData* record)
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption, TKelNodeData* record)
 {
-    auto* node = new QTreeWidgetItem(QStringList{ToQ(caption)});
-    if (record) node->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(record)));
+    QTreeWidgetItem* node = record ? new SymbolNode(caption, record) : new QTreeWidgetItem;
+    if (!record) node->setText(0, caption);
     if (parent) parent->addChild(node);
     else tree->addTopLevelItem(node);
     return node;
+}
+
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption, TKelNodeData* record)
+{
+    return AddNode(tree, parent, ToQ(caption), record);
 }
 
 QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption)
@@ -41,16 +59,47 @@ QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std
     return nullptr;
 }
 
+namespace {
+
+// Takes a tree of nodes apart: every node parentless and childless, each in `nodes`, each record
+// once for each share its nodes held.
+void TakeApart(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& nodes, std::vector<TKelNodeData*>& records)
+{
+    nodes.push_back(node);
+    if (TKelNodeData* record = NodeRecord(node)) records.push_back(record);
+    for (QTreeWidgetItem* child : node->takeChildren()) TakeApart(child, nodes, records);
+}
+
+// Releases the shares of nodes taken apart and deletes the nodes, and the records that lost their
+// last share, in the order they lie in memory: in the tree's order, which the sort made as
+// scattered as it could be, a great many of them take several times as long.
+void DeleteTakenApart(std::vector<QTreeWidgetItem*>& nodes, std::vector<TKelNodeData*>& records)
+{
+    std::sort(nodes.begin(), nodes.end(), std::less<QTreeWidgetItem*>());
+    std::sort(records.begin(), records.end(), std::less<TKelNodeData*>());
+    for (QTreeWidgetItem* node : nodes) delete node;
+    for (TKelNodeData* record : records) TKelNodeData::ReleaseShare(record);
+}
+
+}  // namespace
+
+// The node leaves its view first, in one step; the rest happens out of the view's sight.
 void DeleteNode(QTreeWidgetItem* node)
 {
-    while (node->childCount() > 0) DeleteNode(node->child(0));
-    TKelNodeData::ReleaseShare(NodeRecord(node));
-    delete node;
+    if (QTreeWidgetItem* parent = node->parent()) parent->removeChild(node);
+    else if (QTreeWidget* tree = node->treeWidget()) tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
+    std::vector<QTreeWidgetItem*> nodes;
+    std::vector<TKelNodeData*> records;
+    TakeApart(node, nodes, records);
+    DeleteTakenApart(nodes, records);
 }
 
 void ClearTree(QTreeWidget* tree)
 {
-    while (tree->topLevelItemCount() > 0) DeleteNode(tree->topLevelItem(0));
+    std::vector<QTreeWidgetItem*> nodes;
+    std::vector<TKelNodeData*> records;
+    while (tree->topLevelItemCount() > 0) TakeApart(tree->takeTopLevelItem(tree->topLevelItemCount() - 1), nodes, records);
+    DeleteTakenApart(nodes, records);
 }
 
 namespace {
@@ -66,42 +115,65 @@ QCollator MakeCollator()
     return collator;
 }
 
-}  // namespace
-
-bool CaptionLess(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
+const QCollator& Collator()
 {
     static const QCollator collator = MakeCollator();
-    const QString x = a->text(0);
-    const QString y = b->text(0);
-    const int order = collator.compare(x, y);
-    return order != 0 ? order < 0 : x < y;
+    return collator;
 }
+
+// Sorts nodes by caption. Each caption is fetched and turned into its collation key once: a
+// comparison then compares two keys of bytes, not two texts by the locale's rules.
+void SortByCaption(QList<QTreeWidgetItem*>& nodes)
+{
+    struct Keyed {
+        QCollatorSortKey key;
+        QString caption;
+        QTreeWidgetItem* node;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(nodes.size()));
+    for (QTreeWidgetItem* node : nodes) {
+        QString caption = node->text(0);
+        keyed.push_back({Collator().sortKey(caption), std::move(caption), node});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.caption < b.caption;
+    });
+    for (qsizetype i = 0; i < nodes.size(); ++i) nodes[i] = keyed[static_cast<size_t>(i)].node;
+}
+
+}  // namespace
 
 void SortChildren(QTreeWidgetItem* node)
 {
+    if (node->childCount() < 2) return;
     QList<QTreeWidgetItem*> children = node->takeChildren();
-    std::stable_sort(children.begin(), children.end(), CaptionLess);
+    SortByCaption(children);
     node->addChildren(children);
 }
 
-namespace {
-
 void SortBelow(QTreeWidgetItem* node)
 {
-    if (node->childCount() == 0) return;
     SortChildren(node);
     for (int i = 0; i < node->childCount(); ++i) SortBelow(node->child(i));
 }
 
-}  // namespace
-
-void SortTree(QTreeWidget* tree)
+RootInMaking::RootInMaking(QTreeWidget* tree, const std::string& caption)
+    : Tree(tree), Root(new QTreeWidgetItem(QStringList{ToQ(caption)}))
 {
-    QList<QTreeWidgetItem*> roots;
-    while (tree->topLevelItemCount() > 0) roots << tree->takeTopLevelItem(0);
-    std::stable_sort(roots.begin(), roots.end(), CaptionLess);
-    tree->addTopLevelItems(roots);
-    for (QTreeWidgetItem* root : roots) SortBelow(root);
+}
+
+RootInMaking::~RootInMaking()
+{
+    Show();
+}
+
+void RootInMaking::Show()
+{
+    if (Shown) return;
+    Shown = true;
+    Tree->addTopLevelItem(Root);
 }
 
 }  // namespace ulmar

@@ -3,6 +3,8 @@
 // of. Every deletion goes through DeleteNode/ClearTree, which release the shares of the nodes they
 // delete (the tree widget itself reports no deletions).
 
+#include <QString>
+
 #include <string>
 
 class QTreeWidget;
@@ -18,6 +20,13 @@ std::string NodeCaption(const QTreeWidgetItem* node);
 // A new last child of `parent` (a new last root of `tree` when parent is null).
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption,
                          TKelNodeData* record = nullptr);
+QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& caption,
+                         TKelNodeData* record = nullptr);
+inline QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const char* caption,
+                                TKelNodeData* record = nullptr)
+{
+    return AddNode(tree, parent, std::string(caption), record);
+}
 
 // The first child of `parent` (a root when parent is null) captioned exactly `caption`.
 QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption);
@@ -26,13 +35,30 @@ QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std
 void DeleteNode(QTreeWidgetItem* node);
 void ClearTree(QTreeWidget* tree);
 
-// Orders a node's children by caption; SortTree orders the roots and every node's children.
+// Orders a node's children by caption; SortBelow orders every node's children below a node.
+// The order is the locale's collation, where letters compare without regard to case or accent
+// first (É goes with E); of two captions that differ only in case, the one with the lower-case
+// letter first comes first. Captions that are equal keep their order.
 void SortChildren(QTreeWidgetItem* node);
-void SortTree(QTreeWidget* tree);
+void SortBelow(QTreeWidgetItem* node);
 
-// The trees' order: the locale's collation, where letters compare without regard to case or
-// accent first (É goes with E); of two captions that differ only in case, the one with the
-// lower-case letter first comes first.
-bool CaptionLess(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+// A root filled out of its tree's sight: a view that watched each of many nodes arrive, and each
+// move of a sort, would take longer than making them. The root joins its tree as the tree's last
+// root by Show, or when this object goes (a load that failed half-way shows what it made).
+class RootInMaking {
+public:
+    RootInMaking(QTreeWidget* tree, const std::string& caption);
+    ~RootInMaking();
+    RootInMaking(const RootInMaking&) = delete;
+    RootInMaking& operator=(const RootInMaking&) = delete;
+
+    QTreeWidgetItem* Node() const { return Root; }
+    void Show();
+
+private:
+    QTreeWidget* Tree;
+    QTreeWidgetItem* Root;
+    bool Shown = false;
+};
 
 }  // namespace ulmar

@@ -77,6 +77,45 @@ TEST_F(SymbolTreesTest, AccentedNamesSortWithTheirLetters)
               "Test\n  Eagle\n  \xe9t\xe9\n  \xc9t\xe9\n  Fox\n  \xd6l\n  Ox\n  Zeta\n");
 }
 
+// Case decides only between captions that are otherwise equal (the lower-case one first); signs
+// come before digits, digits before letters, and digits compare one by one. Equal captions keep
+// the order of the file, and groups sort in among the symbols beside them.
+TEST_F(SymbolTreesTest, CaptionsSortByTheLocaleWithLowerCaseFirstAndEqualCaptionsInFileOrder)
+{
+    auto window = Start("V1\r\n"
+                        "1 V_RW B [G] x\r\n"
+                        "2 V_RW ab [G] x\r\n"
+                        "3 V_RW Same [G] first\r\n"
+                        "4 V_RW A [G] x\r\n"
+                        "5 V_RW 9 [G] x\r\n"
+                        "6 V_RW _x [G] x\r\n"
+                        "7 V_RW Ab [G] x\r\n"
+                        "8 V_RW b [G.Sub] x\r\n"
+                        "9 V_RW Same [G] second\r\n"
+                        "10 V_RW a [G] x\r\n"
+                        "11 V_RW 10 [G] x\r\n"
+                        "12 V_RW Same [G.Sub] third\r\n"
+                        "13 V_RW sub [G] x\r\n");
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  G\n    _x\n    10\n    9\n    a\n    A\n    ab\n    Ab\n    B\n"
+                                          "    Same\n    Same\n    sub\n    Sub\n      b\n      Same\n");
+    EXPECT_EQ(Outline(window->TreeView2), "Test\n  _x\n  10\n  9\n  a\n  A\n  ab\n  Ab\n  b\n  B\n  Same\n  Same\n  Same\n  sub\n");
+    std::vector<std::string> registers;
+    const QTreeWidgetItem* root = window->TreeView2->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (NodeCaption(root->child(i)) == "Same") registers.push_back(NodeRecord(root->child(i))->Register);
+    EXPECT_EQ(registers, (std::vector<std::string>{"3", "9", "12"}));
+}
+
+// Closing the window, as changing the compiler, empties both trees and frees every record with
+// its last node (the sanitized build sees any that stays).
+TEST_F(SymbolTreesTest, TheCloseEmptiesBothTrees)
+{
+    auto window = Start("V1\r\n1 V_RW One [A.B] [C] x\r\n2 V_RW Two [A] x\r\n3 V_RW Three x\r\n");
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(window->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(window->TreeView2->topLevelItemCount(), 0);
+}
+
 TEST_F(SymbolTreesTest, ARecordIsFreedWithTheLastOfItsNodes)
 {
     auto window = Start("V1\r\n20 V_RW zeta [A] [C] Two paths\r\n");
