@@ -1,6 +1,6 @@
 // Replace All in the real main window's editor: a source of about 5 MB holding 74,000 matches,
-// replaced from its start through the replace dialog's handler. Prints the time it took and checks
-// that every match was replaced.
+// replaced from its start through the replace dialog's handler. Prints the time it took and that
+// of its Undo, and checks that every match was replaced.
 //
 //   replace_bench [matches] [megabytes]     (defaults 74000 and 5)
 #include <QApplication>
@@ -68,6 +68,10 @@ int main(int argc, char** argv)
     const int left = main.EditorText().count(QStringLiteral("Pump2"));
     std::printf("Replace All of %d matches in a source of %.1f MB: %.3f s\n", matches,
                 static_cast<double>(size) / 1e6, seconds);
+    // Its Undo takes back every replacement in one step.
+    timer.restart();
+    main.Undo1Click();
+    std::printf("Its Undo: %.3f s\n", static_cast<double>(timer.nsecsElapsed()) / 1e9);
     if (left != matches) {
         std::fprintf(stderr, "replaced %d of %d matches\n", left, matches);
         return 1;

@@ -99,7 +99,6 @@ public:
     void ReplaceDialog1Find();
     void ReplaceDialog1Replace();
     int SearchReplace(const std::string& search, const std::string& replacement, unsigned options);
-    int ReplaceAllFrom(long from, const QByteArray& what, const QByteArray& with);
     void DoubleClickErrorLine();
     void Print();
     void PrintSetup();

@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "workbench/FindDialogs.h"
 #include "workbench/Main.h"
+#include "workbench/ReplaceAll.h"
 #include "workbench/SymbolTree.h"
 
 namespace ulmar {
@@ -185,8 +186,8 @@ void TMain::TreeView1DblClick(QTreeWidget* tree)
 // --- Find and replace ---
 
 // Searches from the caret to the end of the text (back to its start with ssoBackwards); a match
-// is selected, or replaced with ssoReplace (every match in that range with ssoReplaceAll, in one
-// edit of the text). Returns the number of matches found or replaced.
+// is selected, or replaced with ssoReplace (every match in that range with ssoReplaceAll, as one
+// edit). Returns the number of matches found or replaced.
 int TMain::SearchReplace(const std::string& search, const std::string& replacement, unsigned options)
 {
     if (search.empty()) return 0;
@@ -199,7 +200,7 @@ int TMain::SearchReplace(const std::string& search, const std::string& replaceme
     const bool backwards = options & ssoBackwards;
     const long from = SynEdit->SendScintilla(backwards ? QsciScintillaBase::SCI_GETSELECTIONSTART
                                                        : QsciScintillaBase::SCI_GETSELECTIONEND);
-    if ((options & ssoReplace) && (options & ssoReplaceAll)) return ReplaceAllFrom(from, what, with);
+    if ((options & ssoReplace) && (options & ssoReplaceAll)) return ReplaceEveryMatch(*SynEdit, from, what, with);
     const long end = backwards ? 0 : SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
     SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, from);
     SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, end);
@@ -214,48 +215,6 @@ int TMain::SearchReplace(const std::string& search, const std::string& replaceme
         SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, found, matchEnd);
     }
     return 1;
-}
-
-// Every match from `from` to the end, found by the editor's own search (its rules for case and
-// whole words), then replaced by one edit of the span they cover: one change, one undo step, and
-// a time that grows with the text, not with the text times the matches. The caret ends behind
-// the last replacement.
-int TMain::ReplaceAllFrom(long from, const QByteArray& what, const QByteArray& with)
-{
-    const long length = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
-    std::vector<std::pair<long, long>> matches;
-    for (long at = from;;) {
-        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, at);
-        SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, length);
-        const long found = SynEdit->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET, what.size(), what.constData());
-        if (found < 0) break;
-        const long end = SynEdit->SendScintilla(QsciScintillaBase::SCI_GETTARGETEND);
-        matches.emplace_back(found, end);
-        // An empty match (none with a non-empty search text) must not stop the walk.
-        at = std::max(end, found + 1);
-        if (at > length) break;
-    }
-    if (matches.empty()) return 0;
-    const long first = matches.front().first;
-    const long last = matches.back().second;
-    const auto* text = reinterpret_cast<const char*>(
-        SynEdit->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    QByteArray replaced;
-    replaced.reserve(static_cast<qsizetype>(last - first) + static_cast<qsizetype>(matches.size()) * with.size());
-    long copied = first;
-    for (const auto& [start, end] : matches) {
-        replaced.append(text + copied, static_cast<qsizetype>(start - copied));
-        replaced.append(with);
-        copied = end;
-    }
-    SynEdit->beginUndoAction();
-    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, first);
-    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, last);
-    SynEdit->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, replaced.size(), replaced.constData());
-    SynEdit->endUndoAction();
-    const long after = first + replaced.size();
-    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSEL, after, after);
-    return static_cast<int>(matches.size());
 }
 
 void TMain::Find1Click()

@@ -84,8 +84,8 @@ void TMain::StyleProgressBar()
         " QProgressBar::chunk { background: palette(highlight); }"));
 }
 
-// The editor: Courier New, a line-number gutter sized to its content, tabs typed as blanks,
-// the two gutter pictures as markers.
+// The editor: Courier New, a gutter of line numbers and the two gutter pictures, tabs typed as
+// blanks.
 void TMain::SetUpEditor()
 {
     QFont font(QStringLiteral("Courier New"));
@@ -98,9 +98,6 @@ void TMain::SetUpEditor()
     SynEdit->setEolMode(QsciScintilla::EolUnix);
     SynEdit->setMarginType(0, QsciScintilla::NumberMargin);
     SynEdit->setMarginWidth(0, QStringLiteral("00000"));
-    SynEdit->setMarginType(1, QsciScintilla::SymbolMargin);
-    SynEdit->setMarginSensitivity(1, true);
-    SynEdit->setMarginWidth(1, 24);
     SynEdit->setAutoIndent(true);
     SynEdit->setIndentationsUseTabs(false);
     SynEdit->setTabIndents(true);
@@ -108,8 +105,18 @@ void TMain::SetUpEditor()
     // The caret may stand past the end of a line; typing there fills the gap with blanks.
     SynEdit->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                            QsciScintillaBase::SCVS_RECTANGULARSELECTION | QsciScintillaBase::SCVS_USERACCESSIBLE);
-    for (size_t i = 0; i < ImageList2.size(); ++i)
+    // Each gutter picture has a margin of its own right of the line numbers, so that a breakpoint
+    // on the execution line hides neither mark: the breakpoint's dot, then the execution line's
+    // triangle pointing at the text. A click anywhere in the gutter is a click on its line.
+    const int pictureMargins[] = {2, 1};  // the margin of ImageList2[i]
+    for (size_t i = 0; i < ImageList2.size(); ++i) {
+        const int margin = pictureMargins[i];
         SynEdit->markerDefine(ImageList2[i].pixmap(24, 24), static_cast<int>(i));
+        SynEdit->setMarginType(margin, QsciScintilla::SymbolMargin);
+        SynEdit->setMarginWidth(margin, 24);
+        SynEdit->setMarginMarkerMask(margin, 1 << i);
+    }
+    for (int margin = 0; margin <= 2; ++margin) SynEdit->setMarginSensitivity(margin, true);
 }
 
 void TMain::BuildImageLists()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "parsers/ParseBreakpoints.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "workbench/FindDialogs.h"
 #include "workbench/MainGlobals.h"
 
 using namespace ulmar;
@@ -71,6 +73,12 @@ struct Downloaded {
     }
 
     unsigned Marks(int line) const { return main.SynEdit->markersAtLine(line - 1); }
+    std::vector<unsigned> AllMarks() const
+    {
+        std::vector<unsigned> marks;
+        for (int line = 1; line <= main.SynEdit->lines(); ++line) marks.push_back(Marks(line));
+        return marks;
+    }
     Lines Boxes() const { return bench.fixture->Boxes.Texts(); }
 
     MeterWorkbench bench;
@@ -307,6 +315,137 @@ TEST(BreakpointsTest, TheExecutionMarkIsAGreenTrianglePointingRight)
         EXPECT_LE(rows[i].second, rows[i - 1].second) << "narrowing from the middle";
     EXPECT_LE(rows.front().second, 2);
     EXPECT_LE(rows.back().second, 2);
+}
+
+// The gutter as the user sees it: its width (every margin left of the text) and the rows of a line.
+QRect GutterOfLine(const TMain& main, int line)
+{
+    QsciScintilla* editor = main.SynEdit;
+    int width = 0;
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        width += static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, margin));
+    const long position = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    const int top = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    const int height = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1)));
+    return QRect(0, top, width, height);
+}
+
+struct MarkPixels {
+    int red = 0;
+    int green = 0;
+};
+
+// The red and green pixels the gutter shows on a line, as painted.
+MarkPixels ShownMarks(const TMain& main, int line)
+{
+    const QRect rows = GutterOfLine(main, line);
+    const QImage image = main.SynEdit->viewport()->grab(rows).toImage();
+    MarkPixels pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() >= 96 && c.red() > 2 * c.green() && c.red() > 2 * c.blue()) ++pixels.red;
+            if (c.green() >= 96 && c.green() > 2 * c.red() && c.green() > 2 * c.blue()) ++pixels.green;
+        }
+    return pixels;
+}
+
+// Halted on a breakpoint, the line shows both marks whole: the red dot as on a line of its own,
+// the green triangle as on a line without a breakpoint.
+TEST(BreakpointsTest, HaltedOnABreakpointTheLineShowsBothMarks)
+{
+    Downloaded d;
+    d.Halt();
+    // The meter stands at line 3's address, so each read of it puts the execution line there.
+    d.bench.core->Write("1011", "104");
+    d.main.ExecutionAddressReply("104");
+    const MarkPixels executionAlone = ShownMarks(d.main, 3);
+    d.Click(5);
+    const MarkPixels breakpointAlone = ShownMarks(d.main, 5);
+    ASSERT_GE(executionAlone.green, 30);
+    ASSERT_GE(breakpointAlone.red, 30);
+
+    d.Click(3);
+
+    ASSERT_EQ(d.main.ExecMarkLine(), 3);
+    ASSERT_EQ(d.Marks(3), unsigned(kExecImage | kBreakpointImage));
+    const MarkPixels both = ShownMarks(d.main, 3);
+    EXPECT_GE(both.red, breakpointAlone.red * 9 / 10) << "the breakpoint's dot";
+    EXPECT_GE(both.green, executionAlone.green * 9 / 10) << "the execution line's triangle";
+}
+
+// --- The whole gutter takes the click ---
+
+// A click on the line numbers, or anywhere else in the gutter, sets or clears the line's
+// breakpoint and selects nothing; before a download it says why it cannot.
+TEST(BreakpointsTest, AClickAnywhereInTheGutterSetsTheBreakpoint)
+{
+    Downloaded d;
+    d.Halt();
+    QsciScintilla* editor = d.main.SynEdit;
+    const QRect gutter = GutterOfLine(d.main, 2);
+    ASSERT_GT(gutter.width(), 30);
+    struct Spot { const char* name; int x; int line; };
+    const int numbers = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL));
+    const Spot spots[] = {{"on the line number", numbers / 2, 2},
+                          {"at the gutter's left edge", 1, 3},
+                          {"at the gutter's right edge", gutter.width() - 2, 4}};
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        const QRect rows = GutterOfLine(d.main, spot.line);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(spot.x, rows.center().y()));
+        d.main.WaitForQueue();
+        EXPECT_EQ(d.Marks(spot.line), unsigned(kBreakpointImage));
+        EXPECT_FALSE(editor->hasSelectedText());
+        EXPECT_TRUE(d.Boxes().empty());
+    }
+    EXPECT_EQ(BreakPoints->UsedSlots, 3);
+    const QRect rows = GutterOfLine(d.main, 2);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(numbers / 2, rows.center().y()));
+    d.main.WaitForQueue();
+    EXPECT_EQ(d.Marks(2), 0u) << "a second click clears it";
+    EXPECT_EQ(BreakPoints->UsedSlots, 2);
+
+    // An edit means the meter holds another macro than the editor shows.
+    editor->insertAt(QStringLiteral(" "), 7, 0);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(numbers / 2, rows.center().y()));
+    EXPECT_EQ(d.Boxes(), Lines{kDisabled});
+    EXPECT_FALSE(editor->hasSelectedText());
+}
+
+// --- Replace All ---
+
+// Replace All and its Undo leave every mark on its line: the breakpoint the meter holds and the
+// execution line stay where they were, whichever lines the matches stood on.
+TEST(BreakpointsTest, ReplaceAllAndItsUndoLeaveTheMarksOnTheirLines)
+{
+    Downloaded d;
+    d.Halt();
+    d.bench.core->Write("1011", "104");
+    d.Click(5);
+    ASSERT_EQ(d.main.ExecMarkLine(), 3);
+    const std::vector<unsigned> marks = {0, 0, kExecImage, 0, kBreakpointImage, 0, 0, 0};
+    ASSERT_EQ(d.AllMarks(), marks);
+
+    d.main.SetCaret(1, 1);
+    d.main.ReplaceDialog1->SetFindText(" = ");
+    d.main.ReplaceDialog1->SetReplaceText("=");
+    d.main.ReplaceDialog1->SetOptions(frDown | frReplaceAll);
+    d.main.ReplaceDialog1Replace();
+
+    EXPECT_EQ(d.main.SourceLines(), (Lines{"start:", "a=1", "b=2", "c=3", "d=4", "e=5", "", "end"}));
+    EXPECT_EQ(d.AllMarks(), marks);
+    EXPECT_EQ(d.main.ExecMarkLine(), 3);
+
+    d.main.Undo1Click();
+    EXPECT_EQ(d.main.SourceLines(), kSource);
+    EXPECT_EQ(d.AllMarks(), marks);
+    EXPECT_EQ(d.main.ExecMarkLine(), 3);
+    EXPECT_FALSE(d.main.Undo1->isEnabled()) << "one undo step";
+
+    d.main.SynEdit->redo();
+    EXPECT_EQ(d.main.SourceLines(), (Lines{"start:", "a=1", "b=2", "c=3", "d=4", "e=5", "", "end"}));
+    EXPECT_EQ(d.AllMarks(), marks);
 }
 
 // --- Execution-address replies ---
