@@ -111,8 +111,11 @@ void TFindDialog::SetOptions(unsigned options)
     ReplaceAllRequested = options & frReplaceAll;
 }
 
+// The find text is selected and has the focus: typing replaces it.
 void TFindDialog::Execute()
 {
+    FindEdit->selectAll();
+    FindEdit->setFocus();
     show();
     raise();
     activateWindow();

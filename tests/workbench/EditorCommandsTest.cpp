@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -127,6 +128,29 @@ TEST_F(EditorCommandsTest, FindSelectsTheNextMatchAndBeepsWhenThereIsNone)
     EXPECT_EQ(MessageBeepCount(), beeps + 2);
 }
 
+// The dialogs open with the find text selected in its field, which has the focus: typing replaces
+// the text taken from the editor's selection, also when the dialog is still open from before.
+TEST_F(EditorCommandsTest, FindAndReplaceOpenWithTheirFindTextSelectedSoTypingReplacesIt)
+{
+    struct Case { const char* name; TFindDialog* dialog; void (TMain::*open)(); };
+    const Case cases[] = {{"Find", window->FindDialog1, &TMain::Find1Click},
+                          {"Replace", window->ReplaceDialog1, &TMain::Replace1Click}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* field = c.dialog->findChildren<QLineEdit*>().value(0);
+        ASSERT_TRUE(field);
+        SetText("Dim Pump Tank");
+        for (const auto& [from, to, typed] : {std::tuple{4, 8, "Valve"}, std::tuple{9, 13, "Flow"}}) {
+            window->SynEdit->setSelection(0, from, 0, to);
+            (window.get()->*c.open)();
+            EXPECT_EQ(c.dialog->focusWidget(), field);
+            QTest::keyClicks(field, typed);
+            EXPECT_EQ(c.dialog->FindText(), typed);
+        }
+        c.dialog->hide();
+    }
+}
+
 TEST_F(EditorCommandsTest, ReplaceTakesTheSelectedMatchAndReplaceAllRunsToTheEnd)
 {
     SetText("x1 x2 x3 x4");
@@ -143,9 +167,9 @@ TEST_F(EditorCommandsTest, ReplaceTakesTheSelectedMatchAndReplaceAllRunsToTheEnd
     EXPECT_EQ(Text(), "x1 y z3 z4");  // matches before the caret stay
 }
 
-// Replace All is one edit of the text: the editor reports one replacement of the span the matches
-// cover (a removal and an insertion), and one Undo takes back
-// every replacement. The editor's own rules for case and whole words decide what matches.
+// Replace All is one edit of the text: the editor reports one change, not one per match, and one
+// Undo takes back every replacement, again as one change. The editor's own rules for case and
+// whole words decide what matches.
 TEST_F(EditorCommandsTest, ReplaceAllIsOneEditAndOneUndoStep)
 {
     const struct {
@@ -169,8 +193,12 @@ TEST_F(EditorCommandsTest, ReplaceAllIsOneEditAndOneUndoStep)
         window->ReplaceDialog1Replace();
         QObject::disconnect(counting);
         EXPECT_EQ(Text(), c.after);
-        EXPECT_LE(changes, 2) << "one removal and one insertion of the span, not one per match";
+        EXPECT_LE(changes, 2) << "not one per match";
+        changes = 0;
+        const auto undone = QObject::connect(window->SynEdit, &QsciScintilla::textChanged, [&] { ++changes; });
         window->Undo1Click();
+        QObject::disconnect(undone);
+        EXPECT_LE(changes, 2) << "Undo: not one per match";
         EXPECT_EQ(Text(), "keep\nA=ab B=abab C=Ab");
         EXPECT_FALSE(window->Undo1->isEnabled());
     }
