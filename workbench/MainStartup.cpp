@@ -196,6 +196,8 @@ void TMain::OpenCommandLineFile()
     if (TakeNativePath(native, path) && FileExists(path)) {
         SetSourceFileName(path);
         LoadSourceFile(path);
+        // Typed keys go into the source, as after a new file (the window shows before this).
+        SynEdit->setFocus();
     } else {
         NewFile();
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QtTest/QTest>
 
 #include "Fixtures.h"
 #include "Workbench.h"
@@ -141,6 +142,25 @@ TEST_F(StartupTest, CommandLineNamingNoFileStartsANewSourceSilently)
     TMain window;
     EXPECT_EQ(FromQ(window.windowTitle()), "Ulmar Development System - New.bas");
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Failed to get data for 'CodeGen'"}));
+}
+
+// Started with a file or without one, the editor has the keyboard focus: typed keys go into the
+// source, not to a tool button.
+TEST_F(StartupTest, TheEditorHasTheFocusWithAFileOnTheCommandLineOrWithout)
+{
+    const std::string path = install.WriteFile("pump.bas", "a = 1\r\n");
+    install.WriteFile("comp.exe", "#!/bin/sh\n", true);
+    install.WriteSettings(install.DefaultSettings());
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a file on the command line" : "no file");
+        SetCommandLine(named ? std::vector<std::string>{path} : std::vector<std::string>{});
+        TMain window;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(window.ToolButton6->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), window.SynEdit);
+        if (QApplication::focusWidget()) QTest::keyClicks(QApplication::focusWidget(), "x");
+        EXPECT_TRUE(window.SynEdit->text().startsWith(QLatin1Char('x')));
+    }
 }
 
 TEST_F(StartupTest, ToolBarAndWatchGridAreSetUp)
