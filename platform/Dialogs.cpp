@@ -1,6 +1,8 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,10 +44,39 @@ QString DisplayText(QString q)
     return q;
 }
 
+// A box that, when asked, only its buttons close: Esc and the close box leave it up.
+class AnswerBox : public QMessageBox {
+public:
+    AnswerBox(const MessageRecord& record)
+        : QMessageBox(IconOf(record.Kind), ToQ(record.Caption), record.Display, QMessageBox::NoButton,
+                      QApplication::activeWindow()),
+          ButtonsOnly(record.ButtonsOnly)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (ButtonsOnly && event->matches(QKeySequence::Cancel)) return;
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (ButtonsOnly && !clickedButton()) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool ButtonsOnly;
+};
+
 int RunRealBox(const MessageRecord& record)
 {
-    QMessageBox box(IconOf(record.Kind), ToQ(record.Caption), record.Display, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    AnswerBox box(record);
     box.setTextFormat(Qt::PlainText);
     struct Choice { TMsgDlgBtn button; QMessageBox::StandardButton standard; int result; };
     const Choice choices[] = {{mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
@@ -99,6 +130,13 @@ std::string MessageCaption(TMsgDlgType kind)
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext)
 {
     return Show({kind, MessageCaption(kind), text, buttons, helpContext});
+}
+
+int MessageDlgButtonsOnly(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    MessageRecord record{kind, MessageCaption(kind), text, buttons, 0};
+    record.ButtonsOnly = true;
+    return Show(record);
 }
 
 int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)

@@ -30,6 +30,8 @@ struct MessageRecord {
     // The text as the box shows it: every character, also those the code page lacks (a native
     // file name, a character of the user's text).
     QString Display = QString();
+    // Only a button answers the box: Esc and the close box leave it up.
+    bool ButtonsOnly = false;
 };
 
 // The title every plain and error box carries; the application sets it at start.
@@ -42,6 +44,10 @@ std::string MessageCaption(TMsgDlgType kind);
 
 // Shows a modal box and returns the button pressed (mrOk, mrYes, mrNo, mrRetry, mrCancel).
 int MessageDlg(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext = 0);
+
+// MessageDlg for a question that only its buttons answer: Esc and the close box do nothing, where
+// neither answer is the step back a user means by them.
+int MessageDlgButtonsOnly(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons);
 
 // MessageDlg for a text that may hold any character (native file names, the user's text).
 int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);

@@ -196,7 +196,9 @@ void TMain::ShowStatusPath(const char* label, const std::string& path)
 // asked must not go on and lose the text.
 bool TMain::CheckSaveAndClearBreakpoints()
 {
-    if (Modified && MessageDlg(texts::SaveQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+    // Esc and the close box do not answer No: a user who presses them means to step back, not
+    // to lose the edits.
+    if (Modified && MessageDlgButtonsOnly(texts::SaveQuestion, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
         SaveClick();
         if (Modified) return false;
     }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "Fixtures.h"
 #include "platform/Dialogs.h"
@@ -53,6 +56,33 @@ TEST(MessageBoxes, CarryKindCaptionTextAndButtons)
     EXPECT_EQ(boxes.Boxes()[0].Buttons, static_cast<TMsgDlgButtons>(mbYes | mbNo));
     EXPECT_EQ(boxes.Boxes()[1].Kind, TMsgDlgType::mtPlain);
     EXPECT_EQ(boxes.Boxes()[1].Caption, "Ulmar Development System");
+}
+
+// Real boxes: Esc and the close box give an ordinary question its No, and do nothing to a question
+// that only a button may answer; its buttons answer it as any box's do.
+TEST(MessageBoxes, EscAndTheCloseBoxAnswerNoUnlessTheQuestionWantsAButton)
+{
+    struct Case { const char* name; bool buttonOnly; int key; int answer; };
+    const Case cases[] = {
+        {"ordinary, Esc", false, Qt::Key_Escape, mrNo},
+        {"ordinary, close box", false, 0, mrNo},
+        {"button only, Esc, then Yes", true, Qt::Key_Escape, mrYes},
+        {"button only, close box, then Yes", true, 0, mrYes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stayed = false;
+        test::OnRealMessageBox([&](QMessageBox& box) {
+            if (c.key) QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key(c.key));
+            else box.close();
+            stayed = box.isVisible();
+            if (stayed) box.button(QMessageBox::Yes)->click();
+        });
+        const int answer = c.buttonOnly ? MessageDlgButtonsOnly("Save?", TMsgDlgType::mtWarning, mbYes | mbNo)
+                                        : MessageDlg("Save?", TMsgDlgType::mtWarning, mbYes | mbNo);
+        EXPECT_EQ(stayed, c.buttonOnly);
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 TEST(DefaultHandler, ShowsAnEscapedExceptionAndTheProgramGoesOn)

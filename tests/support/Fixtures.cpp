@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "platform/FileSystem.h"
 
@@ -45,6 +48,11 @@ RefusingPort::~RefusingPort()
 
 MessageRecorder::MessageRecorder()
 {
+    Install();
+}
+
+void MessageRecorder::Install()
+{
     SetMessageAnswerer([this](const MessageRecord& record) {
         Shown.push_back(record);
         if (Script.empty()) return static_cast<int>(mrOk);
@@ -57,6 +65,29 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     SetMessageAnswerer(nullptr);
+}
+
+void OnRealMessageBox(std::function<void(QMessageBox&)> act, int milliseconds)
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(10);
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act), started, milliseconds] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible()) continue;
+            poll->stop();
+            act(*box);
+            poll->deleteLater();
+            return;
+        }
+        if (started.elapsed() > milliseconds) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 std::vector<std::string> MessageRecorder::Texts() const

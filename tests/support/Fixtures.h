@@ -5,11 +5,14 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
+
+class QMessageBox;
 
 namespace ulmar::test {
 
@@ -19,6 +22,8 @@ public:
     MessageRecorder();
     ~MessageRecorder();
 
+    // Answers the boxes again, after a test let the real ones show.
+    void Install();
     void Answer(int result) { Script.push_back(result); }
     void Clear() { Shown.clear(); }
     const std::vector<MessageRecord>& Boxes() const { return Shown; }
@@ -28,6 +33,10 @@ private:
     std::deque<int> Script;
     std::vector<MessageRecord> Shown;
 };
+
+// Acts on the next real message box once it shows, from inside its modal loop (no answerer must
+// be installed). Gives up after `milliseconds` without a box.
+void OnRealMessageBox(std::function<void(QMessageBox&)> act, int milliseconds = 30000);
 
 // A TCP port on 127.0.0.1 that refuses every connection for as long as this object lives: it is
 // bound but never listens, so no other program can take the number meanwhile (a number read off a

@@ -4,6 +4,10 @@
 #include "Workbench.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "parsers/ParseBreakpoints.h"
@@ -201,6 +205,56 @@ TEST_F(SourceFilesTest, ASaveThatDidNotHappenStopsNewOpenAndClose)
         }
         EXPECT_EQ(FromQ(window->SynEdit->text()), "Dim precious");
         EXPECT_TRUE(window->Modified);
+    }
+}
+
+// The real question, not the test answerer: Esc and the close box leave it up, so a user who
+// steps back loses nothing; Yes and No answer it as before. Closing the window comes last: it
+// ends the application.
+TEST_F(SourceFilesTest, EscAndTheCloseBoxLeaveTheRealSaveQuestionUpUntilYesOrNo)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> dialogAnswers;  // the save dialog's, then the open dialog's
+        QMessageBox::StandardButton answer;
+        std::function<void(TMain&)> run;
+        std::string textAfter;
+        bool savedAfter;
+    };
+    const std::string saved = Native("kept.bas");
+    const Case cases[] = {
+        {"New, then No", {}, QMessageBox::No, [](TMain& w) { w.NewFile(); }, "", false},
+        {"Open, then Yes", {saved, ""}, QMessageBox::Yes, [](TMain& w) { w.Open1Click(); }, "Dim precious", true},
+        {"close, then Yes", {saved}, QMessageBox::Yes, [](TMain& w) { w.show(); w.close(); }, "Dim precious", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.Boxes.Install();
+        window = fixture.Start();
+        QFile::remove(QString::fromStdString(saved));
+        Type("Dim precious");
+        for (const std::string& answer : c.dialogAnswers) fixture.AnswerDialog(answer);
+        bool upAfterEsc = false, upAfterCloseBox = false, textKept = false;
+        test::OnRealMessageBox([&](QMessageBox& box) {
+            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Escape);
+            upAfterEsc = box.isVisible();
+            box.close();
+            upAfterCloseBox = box.isVisible();
+            textKept = window->SynEdit->text() == QStringLiteral("Dim precious");
+            if (box.isVisible()) box.button(c.answer)->click();
+            // Any later box is the answerer's again: a failure here must not hang on a real one.
+            fixture.Boxes.Install();
+        });
+        SetMessageAnswerer(nullptr);
+        c.run(*window);
+        fixture.Boxes.Install();
+
+        EXPECT_TRUE(upAfterEsc);
+        EXPECT_TRUE(upAfterCloseBox);
+        EXPECT_TRUE(textKept);
+        EXPECT_EQ(FromQ(window->SynEdit->text()), c.textAfter);
+        EXPECT_EQ(test::Exists(saved), c.savedAfter);
+        if (c.savedAfter) EXPECT_EQ(ReadFile(saved), "Dim precious\r\n");
     }
 }
 
