@@ -110,8 +110,7 @@ int ReplaceEveryMatch(QsciScintilla& editor, long from, const QByteArray& what, 
     long shift = 0;
     QuietEditsOf(editor).Run([&] {
         for (const auto& [start, end] : matches) {
-            editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, start + shift);
-            editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETEND, end + shift);
+            editor.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, start + shift, end + shift);
             editor.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, with.size(), with.constData());
             shift += with.size() - (end - start);
         }
