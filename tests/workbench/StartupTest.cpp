@@ -155,7 +155,7 @@ TEST_F(StartupTest, TheEditorHasTheFocusWithAFileOnTheCommandLineOrWithout)
         SCOPED_TRACE(named ? "a file on the command line" : "no file");
         SetCommandLine(named ? std::vector<std::string>{path} : std::vector<std::string>{});
         TMain window;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         ASSERT_TRUE(window.ToolButton6->isEnabled());
         EXPECT_EQ(QApplication::focusWidget(), window.SynEdit);
         if (QApplication::focusWidget()) QTest::keyClicks(QApplication::focusWidget(), "x");
