@@ -47,7 +47,7 @@ QString DisplayText(QString q)
 // A box that, when asked, only its buttons close: Esc and the close box leave it up.
 class AnswerBox : public QMessageBox {
 public:
-    AnswerBox(const MessageRecord& record)
+    explicit AnswerBox(const MessageRecord& record)
         : QMessageBox(IconOf(record.Kind), ToQ(record.Caption), record.Display, QMessageBox::NoButton,
                       QApplication::activeWindow()),
           ButtonsOnly(record.ButtonsOnly)

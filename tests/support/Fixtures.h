@@ -34,8 +34,8 @@ private:
     std::vector<MessageRecord> Shown;
 };
 
-// Acts on the next real message box once it shows, from inside its modal loop (no answerer must
-// be installed). Gives up after `milliseconds` without a box.
+// Acts on the next real message box once it shows, from inside its modal loop (the answerer must
+// be taken away first). Gives up after `milliseconds` without a box.
 void OnRealMessageBox(std::function<void(QMessageBox&)> act, int milliseconds = 30000);
 
 // A TCP port on 127.0.0.1 that refuses every connection for as long as this object lives: it is
