@@ -83,4 +83,7 @@ inline constexpr char DeviceInfoCaption[] = "Device Information";
 inline constexpr char DeviceInfoClose[] = "Close";
 inline constexpr char DeviceInfoShowOnOpen[] = "Show on Port open";
 
+// The message pane, once for a burst of lines the meter sent while no command was outstanding.
+inline constexpr char UnaskedLinesDropped[] = "Lines the meter sent unasked were dropped.";
+
 }  // namespace ulmar::texts

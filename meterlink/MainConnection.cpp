@@ -10,6 +10,7 @@
 #include "meterlink/MsgDeviceInfo.h"
 #include "meterlink/ReplyMatcher.h"
 #include "meterlink/ReplyTimer.h"
+#include "meterlink/StepKeeper.h"
 #include "platform/ScreenCursor.h"
 #include "parsers/ParseBreakpoints.h"
 #include "platform/Dialogs.h"
@@ -35,6 +36,8 @@ void TMain::BuildLinkComponents()
     Timer1 = new ReplyTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(250);
+    Step = new StepKeeper(*ApdDataPacket1, this);
+    Step->OnQuiet = [this] { LineFellQuiet(); };
 }
 
 // The connection's menu items (the connect tool button performs Connect1), and the events the
@@ -46,7 +49,7 @@ void TMain::BindLinkEvents()
     connect(TCPIP1, &QAction::triggered, this, [this] { OnClickTCP(); });
     connect(DeviceInfo, &QAction::triggered, this, [this] { DeviceInfoClick(); });
     Timer1->SetOnTimer([this] { SerialTimeOut(); });
-    ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { IDMeter(reply); });
+    ListenWith(&TMain::IDMeter);
     // Queued: the port reports it from inside its own read notification.
     connect(ApdComPort1, &MeterPort::LineLost, this, [this] { SerialLineLost(); }, Qt::QueuedConnection);
     BindDebugEvents();
@@ -91,7 +94,10 @@ void TMain::OnPortClick()
 // Identifies the meter (also on a port that is open already) and reads its device information.
 void TMain::OpenPort()
 {
-    ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { IDMeter(reply); });
+    ListenWith(&TMain::IDMeter);
+    // A new connection, or the same one identified anew: nothing of the old step counts.
+    Step->Cancel();
+    Step->Sync.Reset();
     ApdDataPacket1->SetEnabled(true);
     try {
         if (ApdComPort1->DeviceLayer() == dlWin32) {
@@ -177,6 +183,8 @@ void TMain::ClosePort()
     LinkIdle = false;
     LinkConnected = false;
     ReinitPending = false;
+    Step->Cancel();
+    Step->Sync.Reset();
     ++SendSerial;
     CommandQueue->Clear();
     SetStatusText(0, "");
@@ -208,6 +216,14 @@ void TMain::SerialLineLost()
 // (the re-initialise) is still waited for.
 void TMain::AbandonStalledCommand()
 {
+    if (Step->Settling()) {
+        // Nothing goes out until the line is quiet, and nothing waits for it now.
+        Step->Cancel();
+        Timer1->SetEnabled(false);
+        CommandQueue->Clear();
+        LinkIdle = true;
+        return;
+    }
     if (LinkIdle) return;
     const bool stalled = CommandQueue->Count() == 0 || !Timer1->Running() || !PortOpen();
     if (stalled) AbandonOutstanding();

@@ -10,6 +10,7 @@
 #include "meterlink/PollReads.h"
 #include "meterlink/ReplyMatcher.h"
 #include "meterlink/ReplyTimer.h"
+#include "meterlink/StepKeeper.h"
 #include "platform/ScreenCursor.h"
 #include "parsers/ParseBreakpoints.h"
 #include "parsers/ParseCommands.h"
@@ -29,9 +30,11 @@ namespace ulmar {
 // pace a person can read.
 void TMain::CommandQueueChange()
 {
-    const bool sending = LinkIdle && CommandQueue->Count() > 0;
-    const bool runEnds = LinkIdle && CommandQueue->Count() == 0;
-    if (LinkIdle) {
+    // While the line settles after a sign of a shift, nothing goes out.
+    const bool idle = LinkIdle && !Step->Settling();
+    const bool sending = idle && CommandQueue->Count() > 0;
+    const bool runEnds = idle && CommandQueue->Count() == 0;
+    if (idle) {
         if (CommandQueue->Count() > 0) {
             SendHead();
         } else {
@@ -61,6 +64,7 @@ void TMain::SendHead()
         ApdDataPacket1->SetEnabled(true);
         if (ApdComPort1->OutBuffFree() >= static_cast<int>(CurrentCommand.size()))
             ApdComPort1->PutString(CurrentCommand);
+        Step->Sync.Sent(ApdDataPacket1->LinesCut());
         LinkIdle = false;
         ++SendSerial;
         Status->SetText(1, CurrentCommand);
@@ -97,10 +101,12 @@ void TMain::SendFailed()
 // the command was written again.
 bool TMain::ResendOutstanding(unsigned sent)
 {
-    if (LinkIdle || SendSerial != sent || !PortOpen()) return false;
+    // A line settling sends the command again itself once it is quiet.
+    if (LinkIdle || SendSerial != sent || !PortOpen() || Step->Settling()) return false;
     try {
         if (ApdComPort1->OutBuffFree() < static_cast<int>(CurrentCommand.size())) return false;
         ApdComPort1->PutString(CurrentCommand);
+        Step->Sync.Resent();
     } catch (const std::exception&) {
         SendFailed();
         return false;
@@ -165,7 +171,7 @@ void TMain::IDMeter(const std::string& reply)
 
 void TMain::AcceptVersion(const std::string& version)
 {
-    ApdDataPacket1->SetOnStringPacket([this](const std::string& reply) { AckWritten(reply); });
+    ListenWith(&TMain::AckWritten);
     LinkConnected = true;
     SetConnectCaption(texts::ClosePortButton, 9);
     SingleStep->setVisible(SupportsSingleStep(version));
@@ -203,8 +209,12 @@ void TMain::AckWritten(const std::string& reply)
     else if (numeric) badNumber = DispatchNumericRead(reg, reply);
     const int row = FindWatchRow(reg);
     if (row != 0) UpdateWatchRow(row, reply);
-    // Reported last, once: the box runs its own event loop, and the reply's work is done by then.
-    if (badNumber) ShowErrorBox(InvalidIntegerMessage(reply));
+    // A reply that is no number where one is read may belong to another command: the line settles
+    // before the next command goes out. Reported last: the box runs its own event loop, and the
+    // reply's work is done by then.
+    if (!badNumber) return;
+    SettleLine();
+    ReportLinkError(InvalidIntegerMessage(reply));
 }
 
 // The reads the link itself cares about, each test independent of the others. A reply that is no
@@ -345,7 +355,7 @@ void TMain::TcpTimeOut()
         if (Reconnected()) break;
     }
     ResendOutstanding(sent);
-    Timer1->SetEnabled(true);
+    if (!Step->Settling()) Timer1->SetEnabled(true);
 }
 
 // The TCP/IP connection is there again: still open, or made anew to the same peer.

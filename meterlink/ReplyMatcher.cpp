@@ -48,6 +48,7 @@ void ReplyMatcher::SetOnStringPacket(TStringPacketEvent handler)
 void ReplyMatcher::Feed(const QByteArray& data)
 {
     if (!FEnabled || data.isEmpty()) return;
+    FBytesArrived += static_cast<std::uint64_t>(data.size());
     Partial.append(data.constData(), static_cast<std::size_t>(data.size()));
     CutLines();
     LimitPartial();
@@ -82,7 +83,9 @@ void ReplyMatcher::LimitPartial()
 // a turn of the event loop where the application allows; the lines after it by posted events.
 void ReplyMatcher::Post(std::string line)
 {
-    Pending.push_back(std::move(line));
+    const std::uint64_t stamp = FLinesCut++;
+    if (Pending.size() >= MaxPendingLines) return;
+    Pending.push_back({stamp, std::move(line)});
     if (DeliveryPosted) return;
     DeliveryPosted = true;
     const QPointer<ReplyMatcher> self(this);
@@ -105,7 +108,8 @@ void ReplyMatcher::DeliverNext()
 {
     DeliveryPosted = false;
     if (Pending.empty() || !FEnabled) return;
-    const std::string line = std::move(Pending.front());
+    const std::string line = std::move(Pending.front().Text);
+    FDelivering = Pending.front().Stamp;
     Pending.pop_front();
     if (!Pending.empty()) PostDelivery();
     // A copy: the handler may replace itself (identification hands over to the reply dispatch).
@@ -113,10 +117,15 @@ void ReplyMatcher::DeliverNext()
     if (handler) handler(line);
 }
 
+void ReplyMatcher::DropPending()
+{
+    Pending.clear();
+}
+
 void ReplyMatcher::DropAll()
 {
     DiscardPartial();
-    Pending.clear();
+    DropPending();
 }
 
 }  // namespace ulmar

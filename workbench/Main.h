@@ -33,6 +33,7 @@ namespace ulmar {
 class TRegistry;
 class MeterPort;
 class ReplyMatcher;
+class StepKeeper;
 class ReplyTimer;
 class SyntaxHighlighter;
 class TKelParseTreeNodes;
@@ -178,8 +179,15 @@ public:
     void ReadDeviceInformation();
     void RollBackOpening();
     void SetConnectCaption(const char* caption, int image);
+    // Keeping the replies in step with the commands (meterlink/MainLinkStep.cpp).
+    void ListenWith(void (TMain::*handler)(const std::string&));
+    bool LineInStep();
+    void SettleLine();
+    void LineFellQuiet();
+    void ReportLinkError(const std::string& message);
     MeterPort* ApdComPort1 = nullptr;
     ReplyMatcher* ApdDataPacket1 = nullptr;
+    StepKeeper* Step = nullptr;
     // A version was accepted on this connection: the reply event is AckWritten.
     bool LinkConnected = false;
     // Moves on with every command sent from the head of the queue and with every closing of the

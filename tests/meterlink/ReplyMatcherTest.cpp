@@ -274,3 +274,37 @@ TEST_F(ReplyMatcherTest, TakesThePortsDataAndForgetsThePartialLineOnAFlush)
 }
 
 }  // namespace
+
+namespace {
+
+// Each line is stamped with the number of lines cut before it, also the lines dropped because too
+// many were waiting: a line cut before a command went out can be told from its reply.
+TEST_F(ReplyMatcherTest, LinesBeyondTheLimitAreDroppedAndEveryLineIsStamped)
+{
+    std::vector<std::uint64_t> stamps;
+    Matcher.SetOnStringPacket([&](const std::string& line) {
+        Lines.push_back(line);
+        stamps.push_back(Matcher.DeliveringStamp());
+    });
+    std::string flood;
+    for (std::size_t i = 0; i < ReplyMatcher::MaxPendingLines + 10; ++i) flood += std::to_string(i) + "\r\n";
+    Matcher.Feed(Raw(flood));
+    EXPECT_EQ(Matcher.PendingLines(), ReplyMatcher::MaxPendingLines);
+    EXPECT_EQ(Matcher.LinesCut(), ReplyMatcher::MaxPendingLines + 10);
+    EXPECT_EQ(Matcher.BytesArrived(), flood.size());
+    for (int i = 0; i < 10000 && Matcher.PendingLines() > 0; ++i) QCoreApplication::processEvents();
+    Settle(Matcher);
+    ASSERT_EQ(Lines.size(), ReplyMatcher::MaxPendingLines);
+    EXPECT_EQ(Lines.back(), std::to_string(ReplyMatcher::MaxPendingLines - 1));
+    EXPECT_EQ(stamps.front(), 0u);
+    EXPECT_EQ(stamps.back(), ReplyMatcher::MaxPendingLines - 1);
+
+    Matcher.Feed(Raw("a\r\nb\r\npart"));
+    Matcher.DropPending();
+    Matcher.Feed(Raw("ial\r\n"));
+    Settle(Matcher);
+    EXPECT_EQ(Lines.back(), "partial") << "dropping the waiting lines keeps the partial one";
+    EXPECT_EQ(stamps.back(), ReplyMatcher::MaxPendingLines + 12);
+}
+
+}  // namespace

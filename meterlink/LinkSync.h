@@ -1,0 +1,81 @@
+#pragma once
+// Keeping the link in step with the meter. Replies are attributed by order: the line that comes
+// answers the command outstanding. One stray line (junk, the late first reply of a command sent
+// again after its time-out, a line nobody asked for) would shift every later reply by one, so the
+// link watches for the signs of a shift and, after one, lets the line fall quiet (dropping what
+// comes meanwhile) before the next command goes out; the command that was outstanding goes out
+// again then. A healthy meter shows no sign, and its wire stays as it was.
+//
+// The commands of register 1999 are answered late on purpose (the erases) or not at all (the
+// re-initialise): nothing is dropped or sent again while one of them is outstanding.
+
+#include <cstdint>
+#include <string>
+
+namespace ulmar {
+
+// What becomes of a line that arrived.
+enum class LineFate {
+    Reply,     // the reply to the command outstanding
+    Unasked,   // no command was outstanding: dropped, and the line must fall quiet
+    Early,     // it arrived before the outstanding command was sent: dropped, and the line must
+               // fall quiet (unless the command is answered late on purpose)
+    Settling,  // the link is waiting for the line to fall quiet: dropped
+};
+
+class LinkSync {
+public:
+    // The line has fallen quiet once no byte came for this long; an endless stream of lines is
+    // given up on after the second figure, and the link goes on.
+    static constexpr int QuietMilliseconds = 300;
+    static constexpr int SettleLimitMilliseconds = 5000;
+
+    // A command went out from the head of the queue, after `linesCut` lines had arrived.
+    void Sent(std::uint64_t linesCut);
+    // The outstanding command went out again (a time-out's re-send, over a new connection or
+    // not): its first reply may still come after the reply that is taken.
+    void Resent() { FResent = true; }
+
+    // The fate of a line stamped `stamp` (the number of lines that arrived before it).
+    LineFate Classify(std::uint64_t stamp, bool outstanding) const;
+    // For a line taken as the reply: whether the line must fall quiet before the next command goes
+    // out (the command had been sent again). Asked once per reply.
+    bool SettleAfterReply(bool lateOnPurpose);
+
+    bool Settling() const { return FSettling; }
+    void BeginSettling() { FSettling = true; }
+    // The line fell quiet (or the link was closed): a new burst of stray lines may begin.
+    void EndSettling();
+
+    // True for the first unasked line of a burst: the user is told once.
+    bool ReportUnasked();
+
+    // A new connection: nothing of the old one counts.
+    void Reset();
+
+private:
+    std::uint64_t SentAfter = 0;
+    bool FResent = false;
+    bool FSettling = false;
+    bool Reported = false;
+};
+
+// The commands of register 1999, which the meter answers late on purpose or never.
+bool AnswersLateOnPurpose(const std::string& queuedCommand);
+
+// A link error shows one box at a time: a box's event loop lets further errors come, and each
+// would open its box inside the one before. While one is open the others are only counted.
+class OneBoxAtATime {
+public:
+    // True when no box is open: the caller shows its box and calls Closed after it.
+    bool Open();
+    void Closed() { IsOpen = false; }
+    // Errors that came while a box was open.
+    int Held() const { return FHeld; }
+
+private:
+    bool IsOpen = false;
+    int FHeld = 0;
+};
+
+}  // namespace ulmar

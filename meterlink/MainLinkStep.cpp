@@ -1,0 +1,77 @@
+// The replies kept in step with the commands: every line the meter sends passes here before a
+// reply handler sees it. See LinkSync.h for the signs of a shift and what the link does then.
+
+#include "meterlink/LinkLogic.h"
+#include "meterlink/LinkSync.h"
+#include "meterlink/LinkTexts.h"
+#include "meterlink/ReplyMatcher.h"
+#include "meterlink/ReplyTimer.h"
+#include "meterlink/StepKeeper.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+#include "workbench/Main.h"
+
+namespace ulmar {
+
+// The matcher hands each line to `handler` once it has been found to be the reply to the command
+// outstanding.
+void TMain::ListenWith(void (TMain::*handler)(const std::string&))
+{
+    ApdDataPacket1->SetOnStringPacket([this, handler](const std::string& reply) {
+        if (LineInStep()) (this->*handler)(reply);
+    });
+}
+
+// True when the line being delivered answers the command outstanding. A line nobody asked for,
+// or one that arrived before the outstanding command was sent, is dropped, and the line must fall
+// quiet before anything more goes out. A reply to a command that was sent again is taken, and the
+// line must fall quiet before the next command goes out: the first reply may still come.
+bool TMain::LineInStep()
+{
+    LinkSync& sync = Step->Sync;
+    const bool lateOnPurpose = !LinkIdle && AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand));
+    switch (sync.Classify(ApdDataPacket1->DeliveringStamp(), !LinkIdle)) {
+    case LineFate::Reply:
+        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
+        return true;
+    case LineFate::Unasked:
+    case LineFate::Settling:
+        if (LinkIdle && sync.ReportUnasked()) Memo1->appendPlainText(ToQ(texts::UnaskedLinesDropped));
+        if (LinkIdle) Step->Settle();
+        return false;
+    case LineFate::Early:
+        SettleLine();
+        return false;
+    }
+    return false;
+}
+
+// After a sign of a shift: nothing more is sent (and no time-out runs) until the line has fallen
+// quiet; the command outstanding then goes out again. A command the meter answers late on purpose
+// is left to its answer.
+void TMain::SettleLine()
+{
+    if (!LinkIdle && AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand))) return;
+    Timer1->SetEnabled(false);
+    Step->Settle();
+}
+
+// The line fell quiet: the head of the queue goes out, whether it went out before or not.
+void TMain::LineFellQuiet()
+{
+    LinkIdle = true;
+    CommandQueueChange();
+}
+
+// One box at a time: errors that come while it is open go to the message pane.
+void TMain::ReportLinkError(const std::string& message)
+{
+    if (!Step->ErrorBoxes.Open()) {
+        Memo1->appendPlainText(ToQ(ErrorBoxText(message)));
+        return;
+    }
+    ShowErrorBox(message);
+    Step->ErrorBoxes.Closed();
+}
+
+}  // namespace ulmar

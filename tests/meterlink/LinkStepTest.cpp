@@ -1,0 +1,334 @@
+// The link in step with the meter: whatever stray lines the meter sends (a junk line, a late reply
+// after a re-send, lines nobody asked for, a flood), each reply is attributed to the command it
+// answers again once the line falls quiet, a lost command is still sent again, error boxes never
+// pile up and the lines waiting to be handled stay few.
+#include "MeterWorkbench.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "FloodPeer.h"
+#include "parsers/MapClasses.h"
+#include "platform/Text.h"
+#include "workbench/SymbolTree.h"
+
+namespace ulmar {
+namespace {
+
+using test::Lines;
+
+const char kTcpQuestion[] =
+    "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
+const char kFinished[] = "Downloading of Macro finished.";
+
+// An image of `count` registers from 2000 on; no value is 0, what an erased register reads.
+struct Image {
+    explicit Image(int count)
+    {
+        for (int i = 0; i < count; ++i) values.emplace_back(IntToStr(2000 + i), IntToStr(58167 - 7 * i));
+    }
+    std::string Cmp() const
+    {
+        std::string text;
+        for (const auto& [reg, value] : values) text += reg + ": " + value + "\r\n";
+        return text;
+    }
+    // The n-th command of the transfer, as a healthy link sends it.
+    std::string Command(int n) const
+    {
+        const auto& [reg, value] = values[static_cast<std::size_t>(n / 2)];
+        return n % 2 == 0 ? "SW" + reg + "," + value + "*" : "SR" + reg + "*";
+    }
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// What the meter holds that differs from the image, as "register=value".
+Lines Differences(const sim::MeterCore& core, const Image& image)
+{
+    Lines wrong;
+    for (const auto& [reg, value] : image.values)
+        if (core.Read(reg) != value) wrong.push_back(reg + "=" + core.Read(reg));
+    return wrong;
+}
+
+Lines Warnings(const Lines& memo)
+{
+    Lines warnings;
+    std::copy_if(memo.begin(), memo.end(), std::back_inserter(warnings),
+                 [](const std::string& line) { return line.rfind("Warning", 0) == 0; });
+    return warnings;
+}
+
+// Runs `act` the first time the meter hears `command`.
+class OnFirstHearing {
+public:
+    void Add(const std::string& command, std::function<void()> act) { Acts.push_back({command, std::move(act)}); }
+    void operator()(const std::string& command)
+    {
+        for (Act& a : Acts)
+            if (!a.done && a.command == command) {
+                a.done = true;
+                a.act();
+            }
+    }
+
+private:
+    struct Act {
+        std::string command;
+        std::function<void()> act;
+        bool done = false;
+    };
+    std::vector<Act> Acts;
+};
+
+// --- downloads ---
+
+struct StrayCase {
+    const char* name;
+    int junkAt;    // the transfer command whose reply comes behind a line of junk
+    int lostAt;    // the transfer command the meter never hears, or on which the connection drops
+    bool dropped;  // the connection drops instead
+};
+void PrintTo(const StrayCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadInStepTest : public ::testing::TestWithParam<StrayCase> {};
+
+// One junk line early in the transfer, and 80 commands later one command lost: the time-out
+// sends it again (Retry), and the meter ends holding the whole image, with no warning.
+TEST_P(DownloadInStepTest, AJunkLineAndALaterLostCommandLeaveTheImageInTheMeter)
+{
+    const StrayCase c = GetParam();
+    const Image image(60);
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
+    OnFirstHearing script;
+    script.Add(image.Command(c.junkAt - 1), [&] { bench.core->switches.garbageCount = 1; });
+    script.Add(image.Command(c.lostAt - 1), [&] {
+        if (c.dropped) bench.core->switches.hangUpOn = image.Command(c.lostAt);
+        else bench.core->switches.silentCount = 1;
+    });
+    // Sooner than the 5 s a TCP/IP meter is given.
+    script.Add(image.Command(c.lostAt), [&] { bench.TimeOutSoon(); });
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
+    bench.fixture->Boxes.Answer(mrRetry);
+
+    bench.Download();
+
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    EXPECT_EQ(bench.BoxTexts(), Lines{kTcpQuestion}) << "the lost command timed out";
+    EXPECT_TRUE(bench.window->PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadInStepTest,
+                         ::testing::Values(StrayCase{"JunkBeforeAWriteAckThenAWriteUnheard", 20, 100, false},
+                                           StrayCase{"JunkBeforeAReadBackThenAWriteUnheard", 21, 101, false},
+                                           StrayCase{"JunkBeforeAWriteAckThenTheLineDropped", 20, 100, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write answered 5.3 s late, after its 5 s time-out's Retry sent it again (both replies then come),
+// and later one write the meter never hears: the image still ends in the meter, with no warning.
+TEST(DownloadLateReplyTest, AReplyAfterTheRetryDoesNotHideALaterLostCommand)
+{
+    const Image image(40);
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
+    sim::Switches& switches = bench.core->switches;
+    const std::string late = image.Command(10);
+    OnFirstHearing script;
+    script.Add(image.Command(39), [&] { switches.silentCount = 1; });
+    script.Add(image.Command(40), [&] { bench.TimeOutSoon(); });
+    bool lateSent = false;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        // Only the first reply to the write is late; the one to its re-send queues up behind it.
+        switches.delayMs = 0;
+        if (command == late && !lateSent) {
+            lateSent = true;
+            switches.delayMs = 5300;
+        }
+        script(command);
+    };
+    // Retry, and the time-out back at the 5 s of TCP/IP, as after a real time-out.
+    Lines shown;
+    SetMessageAnswerer([&](const MessageRecord& record) {
+        shown.push_back(record.Text);
+        TMain* main = bench.window.get();
+        QTimer::singleShot(0, main, [main] { main->Timer1->SetInterval(MeterPort::DefaultReplyTimeOut); });
+        return static_cast<int>(mrRetry);
+    });
+
+    bench.Download();
+    SetMessageAnswerer(nullptr);
+
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    EXPECT_EQ(shown, (Lines{kTcpQuestion, kTcpQuestion}));
+    const Lines wire = bench.Wire();
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), late), 2);
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), image.Command(40)), 2) << "the lost write was sent again";
+}
+
+// --- debugging with watches on ---
+
+enum { kActive = 0, kRegister = 2, kValue = 4 };
+
+// Two watches polled (their values carry the lock bit, were they taken for the control
+// register), two junk lines, then F5 twice: each row shows its own register again, the control
+// register gets only the halt and the run, and nobody is asked about a lock.
+TEST(WatchInStepTest, TwoJunkLinesThenF5TwiceLeaveEveryRowItsOwnRegister)
+{
+    sim::MeterConfig config;
+    config.registers = {{"2000", "58"}, {"2001", "55"}};
+    test::MeterWorkbench bench(config);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(""));
+    TMain& main = *bench.window;
+    for (const char* reg : {"2000", "2001"}) {
+        QTreeWidgetItem* node =
+            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
+        main.TreeView1->setCurrentItem(node);
+        main.WatchDropLabel(main.TreeView1);
+    }
+    main.AllOn1->trigger();
+    auto rowsRight = [&] { return main.WatchCell(kValue, 1) == "58" && main.WatchCell(kValue, 2) == "55"; };
+    ASSERT_TRUE(test::WaitUntil(rowsRight));
+    bench.Mark();
+
+    // The script runs inside the waits of F5: the second F5 once the first has halted the macro,
+    // and, once the rows have been right for a good many polls, the watches off (which lets a
+    // wait for an empty queue end).
+    int rightPolls = 0;
+    bool secondF5 = false;
+    QTimer script;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 20000) {  // given up: the waits end, and the checks below tell why
+            script.stop();
+            main.AllOff1->trigger();
+            return;
+        }
+        if (!secondF5 && main.MacroHalted && bench.core->switches.garbageCount == 0) {
+            secondF5 = true;
+            // Not from inside the script's own tick: a timer does not tick inside its own handler.
+            QTimer::singleShot(0, &main, [&main] { main.MacroOnOff1->trigger(); });
+            return;
+        }
+        if (!secondF5 || main.MacroHalted) return;
+        rightPolls = rowsRight() ? rightPolls + 1 : 0;
+        if (rightPolls == 20) {
+            script.stop();
+            main.AllOff1->trigger();
+        }
+    });
+    script.start(10);
+    bench.core->switches.garbageCount = 2;
+
+    main.MacroOnOff1->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return !script.isActive(); }, 30000));
+    ASSERT_TRUE(test::WaitUntil([&] { return main.CommandQueue->Count() == 0; }));
+
+    EXPECT_TRUE(rowsRight());
+    EXPECT_EQ(bench.BoxTexts(), Lines{}) << "no lock question, no conversion error";
+    Lines controlWrites;
+    for (const std::string& command : bench.Wire())
+        if (command.rfind("SW1010,", 0) == 0) controlWrites.push_back(command);
+    // A write the line settled under goes out again: the halt may come twice, but only the halt
+    // and then the run reach the control register.
+    controlWrites.erase(std::unique(controlWrites.begin(), controlWrites.end()), controlWrites.end());
+    EXPECT_EQ(controlWrites, (Lines{"SW1010,16*", "SW1010,0*"}));
+    EXPECT_EQ(bench.core->Control(), 0);
+    EXPECT_FALSE(main.MacroLocked);
+    EXPECT_FALSE(main.LockMacro->isChecked());
+}
+
+// --- a meter in PRINT mode, and a flood ---
+
+class StrayLinesTest : public test::LinkTest {
+protected:
+    void OpenOnPeer()
+    {
+        Start();
+        ASSERT_TRUE(peer.Listen());
+        window->ApdComPort1->SetDeviceLayer(dlWinsock);
+        window->ApdComPort1->SetWsAddress("127.0.0.1");
+        window->ApdComPort1->SetWsPort(IntToStr(peer.Port()));
+        window->TCPIP1->setChecked(true);
+        OpenPort();
+        ASSERT_TRUE(window->PortOpen());
+        fixture->Boxes.Clear();
+        window->Memo1->clear();
+        meter.ClearLog();
+    }
+
+    long MemoCount(const std::string& text) const
+    {
+        const Lines memo = MemoLines();
+        return std::count(memo.begin(), memo.end(), text);
+    }
+
+    sim::MeterCore meter;
+    test::FloodPeer peer{meter};
+};
+
+const char kJunk[] = "#?!~junk~!?#";
+
+// A meter left in PRINT mode answers the control read with junk and goes on sending junk: one
+// error box at most is open at any time, however long the junk goes on and however long the user
+// takes to answer it.
+TEST_F(StrayLinesTest, JunkLinesNeverOpenOneErrorBoxInsideAnother)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnPeer());
+    int open = 0;
+    int mostOpen = 0;
+    Lines shown;
+    SetMessageAnswerer([&](const MessageRecord& record) {
+        shown.push_back(record.Text);
+        mostOpen = std::max(mostOpen, ++open);
+        test::PumpEvents(5);
+        --open;
+        return static_cast<int>(mrOk);
+    });
+    meter.observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == "SW1010,16*") meter.switches.garbageCount = 1;
+        if (command == "SR1010*") peer.Flood(kJunk, 400);
+    };
+
+    window->MacroOnOff1->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return !peer.Flooding() && window->ApdDataPacket1->PendingLines() == 0; }, 30000));
+    test::PumpEvents(100);
+    SetMessageAnswerer(nullptr);
+
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_LE(shown.size(), 1u);
+    EXPECT_EQ(window->CommandQueue->Count(), 0);
+}
+
+// Lines nobody asked for, as fast as the connection takes them: they are dropped (the message
+// pane says so once), the lines waiting to be handled stay few, and the link works on afterwards.
+TEST_F(StrayLinesTest, AFloodOfUnaskedLinesIsDroppedAndStaysBounded)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOnPeer());
+    std::size_t mostPending = 0;
+    peer.OnTurn = [&] { mostPending = std::max(mostPending, window->ApdDataPacket1->PendingLines()); };
+
+    peer.Flood("0", 300000);
+    ASSERT_TRUE(test::WaitUntil([&] { return !peer.Flooding(); }, 120000));
+    ASSERT_TRUE(test::WaitUntil([&] { return window->ApdDataPacket1->PendingLines() == 0; }, 30000));
+
+    EXPECT_LE(mostPending, ReplyMatcher::MaxPendingLines);
+    EXPECT_EQ(peer.LinesSent(), 300000);
+    EXPECT_EQ(MemoCount("Lines the meter sent unasked were dropped."), 1) << "once for the burst";
+    EXPECT_EQ(meter.Log(), Lines{}) << "nothing was sent meanwhile";
+
+    window->MacroOnOff1->trigger();
+    EXPECT_EQ(meter.Log(), (Lines{"SW1010,16*", "SR1010*"}));
+    EXPECT_TRUE(window->MacroHalted);
+    EXPECT_EQ(BoxTexts(), Lines{});
+}
+
+}  // namespace
+}  // namespace ulmar
