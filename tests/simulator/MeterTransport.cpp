@@ -169,6 +169,13 @@ void MeterTcpServer::DropClient()
     if (client_) client_->disconnectFromHost();
 }
 
+qint64 MeterTcpServer::SendUnasked(const QByteArray& bytes)
+{
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState) return -1;
+    client_->write(bytes);
+    return client_->bytesToWrite();
+}
+
 // ---- MeterPty ----
 
 MeterPty::MeterPty(MeterCore& core, QObject* parent) : QObject(parent), core_(core) {}

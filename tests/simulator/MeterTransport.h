@@ -82,6 +82,9 @@ public:
     QString ErrorText() const;
     bool HasClient() const { return !client_.isNull(); }
     void DropClient();
+    // Puts bytes nobody asked for on the line (a peer that floods it); returns how many bytes of
+    // them and of the replies still wait to go out, or -1 without a client.
+    qint64 SendUnasked(const QByteArray& bytes);
 
 signals:
     void ClientConnected();

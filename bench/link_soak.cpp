@@ -1,0 +1,653 @@
+// The link soak: the real main window against the simulated meter on 127.0.0.1 for a given time,
+// with a seeded random mix of meter faults (silence, late replies, some later than the reply
+// time-out, fragments, junk lines, dropped connections, wrong read-backs, unheard commands, a
+// short flood of lines nobody asked for) and of user actions during the operations, every box
+// answered as a user would.
+//
+//   link_soak (--downloads | --debug) [--minutes M | --seconds S] [--seed N] [--hang-seconds H]
+//             [--registers N,N,...]
+//
+// --downloads: downloads of 64,000- and 4,000-register images (or the sizes given), with faults at
+// random commands, a key typed into the editor, Esc on the progress window; after each, the
+// meter's registers are compared with the image the download started with.
+// --debug: run/halt (F5), single step, gutter breakpoints, watches switched on and off, Close Port
+// and Open Port, downloads of the small debug macro, with faults at random times.
+// After each stretch of faults the meter is left alone for a few seconds, then the watch rows, the
+// run/halt caption, the lock box and the breakpoint marks are held against the meter. An operation
+// that does not end within the hang bound is reported and the soak stops.
+// A line of figures is printed every minute and the whole of them at the end.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MeterWorkbench.h"
+#include "SoakFaults.h"
+#include "SoakProbe.h"
+#include "parsers/MapClasses.h"
+#include "parsers/ParseBreakpoints.h"
+#include "workbench/MainGlobals.h"
+#include "workbench/SymbolTree.h"
+
+namespace {
+
+using namespace ulmar;
+using namespace ulmar::bench;
+
+constexpr int kFirstRegister = 5000;
+constexpr int kQuietMs = 3000;          // the meter left alone this long before the comparison
+constexpr int kLastLateReplyMs = 6500;  // the latest a late reply comes after its fault
+constexpr int kAgreeWithinMs = 10000;   // the comparison is repeated this long until all agree
+constexpr std::size_t kExamples = 12;
+
+const char* const kFinished = "Downloading of Macro finished.";
+const char* const kMismatch = "Warning: Data doesn't match.";
+
+// The debug macro: lines 2 to 6 hold code at 100 to 116; the meter passes 90 to 124 in turn.
+const std::vector<std::string> kSource = {"start:", "a = 1", "b = 2", "c = 3", "d = 4", "e = 5", "", "end"};
+const std::string kDebugInfo = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n5 112\r\n6 116\r\n";
+const std::vector<std::pair<int, std::string>> kLineAddresses = {{2, "100"}, {3, "104"}, {4, "108"},
+                                                                  {5, "112"}, {6, "116"}};
+// Watched registers; each value has bits the control register never holds, so one written there
+// shows.
+const std::vector<std::pair<std::string, std::string>> kWatches = {
+    {"2000", "33"}, {"2001", "49"}, {"2002", "141"}, {"2003", "97"}};
+const std::vector<std::string> kBreakpointRegisters = {"1021", "1022", "1023", "1024"};
+
+enum WatchColumn { kActive = 0, kRegister = 2, kValue = 4 };
+
+struct Options {
+    bool downloads = true;
+    qint64 seconds = 60;
+    unsigned seed = 0;
+    int hangSeconds = 120;
+    std::vector<int> sizes = {64000, 4000};
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    options.seed = std::random_device()();
+    bool mode = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool value = i + 1 < argc;
+        if (arg == "--downloads" || arg == "--debug") {
+            options.downloads = arg == "--downloads";
+            mode = true;
+        } else if (arg == "--minutes" && value) {
+            options.seconds = 60 * std::max(0L, std::atol(argv[++i]));
+        } else if (arg == "--seconds" && value) {
+            options.seconds = std::max(0L, std::atol(argv[++i]));
+        } else if (arg == "--seed" && value) {
+            options.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--hang-seconds" && value) {
+            options.hangSeconds = std::max(10, std::atoi(argv[++i]));
+        } else if (arg == "--registers" && value) {
+            options.sizes.clear();
+            for (const char* p = argv[++i]; *p; ++p) {
+                options.sizes.push_back(std::max(1, std::atoi(p)));
+                while (p[1] && *p != ',') ++p;
+            }
+        } else {
+            return false;
+        }
+    }
+    return mode && !options.sizes.empty();
+}
+
+std::string Seconds(qint64 ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+    return text;
+}
+
+class Soak {
+public:
+    Soak(const Options& options, SoakApplication& app);
+    int Run();
+
+private:
+    // --- Operations: each a user action handled in the event loop, watched for hangs.
+    struct ActiveOp {
+        std::string Name;
+        qint64 Start;
+        qint64 BoundMs;
+    };
+    class OpScope {
+    public:
+        OpScope(Soak& soak, std::string name, qint64 boundMs) : S(soak)
+        {
+            S.Active.push_back({std::move(name), SoakClock(), boundMs});
+        }
+        ~OpScope() { S.Active.pop_back(); }
+
+    private:
+        Soak& S;
+    };
+    void Do(const std::string& name, const std::function<void()>& action, qint64 boundMs = 0);
+    void Later(int ms, const std::string& name, std::function<void()> action);
+    void Idle(int ms);
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(Random) < p; }
+    bool TimeLeft() const { return SoakClock() - Began < Opt.seconds * 1000; }
+
+    // --- User actions.
+    void PressF5();
+    void ToggleSingleStep();
+    void ClickGutter();
+    void ToggleWatch();
+    void ClosePortOrOpen();
+    void PressF9();
+    void TypeKey();
+    void EscapeProgress();
+
+    // --- The two soaks.
+    void SetUp();
+    void DownloadsSoak();
+    void OneDownload(int registers);
+    void VerifyImage(const std::vector<std::pair<std::string, std::string>>& image, bool finished, int registers);
+    void DebugSoak();
+    void FaultStretch(qint64 ms);
+    void ArmFaultsUntil(qint64 end);
+
+    // --- After the faults stop.
+    void QuietAndCompare();
+    std::vector<std::string> Disagreements() const;
+
+    // --- Figures.
+    void Watchdog();
+    void Hang(const ActiveOp& op);
+    void PrintMinute();
+    void PrintFinal();
+
+    const Options Opt;
+    SoakApplication& App;
+    std::mt19937 Random;
+    test::MeterWorkbench Bench;
+    TMain* W = nullptr;
+    sim::MeterCore* Core = nullptr;
+    QObject Holder;
+    QTimer Dog;
+    std::vector<ActiveOp> Active;
+    unsigned Generation = 0;
+    qint64 Began = 0;
+    int Minutes = 0;
+    int LastControl = 0;
+    long DownloadCommands = 0;
+    std::vector<std::pair<long, Fault>> Plan;  // faults at command counts of the download under way
+
+    std::unique_ptr<BoxAnswerer> Boxes;
+    std::unique_ptr<ControlAudit> Audit;
+    std::unique_ptr<FaultInjector> Faults;
+    std::unique_ptr<Flood> Flooder;
+
+    // Figures.
+    int Downloads = 0, Finished = 0, Cancelled = 0, FinishedWithDifference = 0, Warnings = 0;
+    long RegistersVerified = 0, RegistersDiffering = 0;
+    int Checks = 0, Agreeing = 0, Hangs = 0;
+    std::map<std::string, int> Actions;
+    std::vector<std::string> DifferenceExamples, DisagreementExamples;
+};
+
+Soak::Soak(const Options& options, SoakApplication& app)
+    : Opt(options), App(app), Random(options.seed), Bench(sim::MeterConfig())
+{
+}
+
+// ---------------------------------------------------------------- operations
+
+// Runs the action as the handler of an event, as a key or a click would run, and waits at the
+// top of the event loop until it is over.
+void Soak::Do(const std::string& name, const std::function<void()>& action, qint64 boundMs)
+{
+    bool done = false;
+    const qint64 bound = boundMs > 0 ? boundMs : Opt.hangSeconds * 1000LL;
+    QTimer::singleShot(0, &Holder, [&] {
+        OpScope scope(*this, name, bound);
+        ++Actions[name];
+        action();
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// An action at a later moment of the operation under way; none once that operation is over.
+void Soak::Later(int ms, const std::string& name, std::function<void()> action)
+{
+    const unsigned generation = Generation;
+    QTimer::singleShot(ms, &Holder, [this, generation, name, action = std::move(action)] {
+        if (generation != Generation) return;
+        OpScope scope(*this, name, Opt.hangSeconds * 1000LL);
+        ++Actions[name];
+        action();
+    });
+}
+
+void Soak::Idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// ---------------------------------------------------------------- user actions
+
+void Soak::PressF5()
+{
+    if (!W->MacroOnOff1->isEnabled()) return;
+    Audit->Expect("F5", kHalt, W->MacroHalted ? 0 : kHalt, ControlValue);
+    W->MacroOnOff1->trigger();
+}
+
+void Soak::ToggleSingleStep()
+{
+    if (!W->SingleStep->isEnabled()) return;
+    const bool next = !W->SingleStep->isChecked();
+    Audit->Expect("single step", kStep, next ? kStep : 0, ControlValue);
+    W->SingleStep->setChecked(next);
+}
+
+void Soak::ClickGutter()
+{
+    const int line = Between(1, static_cast<int>(kSource.size()));
+    const int belief = ControlValue;
+    emit W->SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
+    if (W->MacroDownloaded && W->PortOpen())
+        Audit->Expect("gutter click", kArmed, BreakPoints->UsedSlots > 0 ? kArmed : 0, belief);
+}
+
+void Soak::ToggleWatch()
+{
+    if (Chance(0.15)) {
+        (Chance(0.5) ? W->AllOn1 : W->AllOff1)->trigger();
+        return;
+    }
+    W->SetWatchRow(Between(1, static_cast<int>(kWatches.size())));
+    W->WatchOnOff1->trigger();
+}
+
+void Soak::ClosePortOrOpen()
+{
+    if (!W->Connect1->isEnabled()) return;
+    if (W->PortOpen() || W->LinkConnected) Audit->Expect("Close Port", kArmed, 0, ControlValue);
+    W->Connect1->trigger();
+}
+
+void Soak::PressF9()
+{
+    if (!W->DownloadAll1->isEnabled()) return;
+    Audit->Expect("F9 halts", kHalt, kHalt, ControlValue);
+    Audit->Expect("F9 runs", kHalt | kLock, 0, ControlValue);
+    W->SetStatusText(0, "");
+    W->DownloadAll1->trigger();
+}
+
+void Soak::TypeKey()
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(W->SynEdit, &press);
+    QCoreApplication::sendEvent(W->SynEdit, &release);
+}
+
+void Soak::EscapeProgress()
+{
+    QWidget* progress = test::MeterWorkbench::ProgressWindow();
+    if (!progress) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(progress, &press);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void Soak::SetUp()
+{
+    sim::MeterConfig config;
+    for (const auto& [reg, value] : kWatches) config.registers[reg] = value;
+    for (int address = 90; address <= 124; address += 2) config.trace.push_back(std::to_string(address));
+    Bench.Start(config);
+    Bench.ChooseTcp();
+    W = Bench.window.get();
+    Core = Bench.core.get();
+    Boxes = std::make_unique<BoxAnswerer>(Random);
+    std::vector<std::string> watched, addresses;
+    for (const auto& watch : kWatches) watched.push_back(watch.first);
+    for (const auto& line : kLineAddresses) addresses.push_back(line.second);
+    Audit = std::make_unique<ControlAudit>("1010", watched, kBreakpointRegisters, addresses);
+    Faults = std::make_unique<FaultInjector>(*Core, Random);
+    Flooder = std::make_unique<Flood>(*Bench.server);
+    QObject::connect(Bench.server.get(), &sim::MeterTcpServer::ClientConnected, &Holder, [this] { Faults->Connected(); });
+    Core->observer = [this](const std::string& command, const sim::Reply& reply) {
+        Audit->Heard(command, !reply.lines.empty(), LastControl);
+        LastControl = Core->Control();
+        Faults->Heard(command, reply);
+        ++DownloadCommands;
+        while (!Plan.empty() && Plan.front().first <= DownloadCommands) {
+            Faults->Arm(Plan.front().second);
+            Plan.erase(Plan.begin());
+        }
+    };
+    W->SetSourceLines(kSource);
+    Bench.fixture->Behave("debug.txt", kDebugInfo);
+    QObject::connect(&Dog, &QTimer::timeout, &Holder, [this] { Watchdog(); });
+    Dog.start(500);
+}
+
+// ---------------------------------------------------------------- downloads
+
+void Soak::DownloadsSoak()
+{
+    Do("Open Port", [this] { W->Connect1->trigger(); });
+    for (int round = 0; TimeLeft(); ++round) {
+        OneDownload(Opt.sizes[static_cast<std::size_t>(Between(0, static_cast<int>(Opt.sizes.size()) - 1))]);
+        if (Chance(0.08)) Do("Close Port", [this] { ClosePortOrOpen(); });
+    }
+}
+
+void Soak::OneDownload(int registers)
+{
+    std::vector<std::pair<std::string, std::string>> image;
+    std::string cmp;
+    for (int i = 0; i < registers; ++i) {
+        image.emplace_back(std::to_string(kFirstRegister + i), std::to_string(Between(0, 65535)));
+        cmp += image.back().first + ": " + image.back().second + "\r\n";
+    }
+    Bench.fixture->Behave("compile.cmp", cmp);
+    Do("F7", [this] { W->Compile2->trigger(); });
+
+    // Faults at random commands of the transfer, user actions at random moments of it.
+    Plan.clear();
+    const long commands = 2L * registers + 8;
+    for (int k = Between(0, 3); k > 0; --k)
+        Plan.emplace_back(std::uniform_int_distribution<long>(1, commands)(Random), Faults->Pick());
+    std::sort(Plan.begin(), Plan.end());
+    const int span = std::max(2000, registers / 4);
+    if (Chance(0.2)) Later(Between(100, span), "key typed during a download", [this] { TypeKey(); });
+    if (Chance(0.05)) Later(Between(100, span), "Esc on the progress window", [this] { EscapeProgress(); });
+    if (Chance(0.12)) Later(Between(100, span), "flood", [this] { Flooder->Start(1500); });
+    DownloadCommands = 0;
+    Do("F9", [this] { PressF9(); }, Opt.hangSeconds * 1000LL + registers * 5LL);
+    ++Generation;
+    Plan.clear();
+    Faults->Stop();
+    const std::vector<std::string> memo = Bench.MemoLines();
+    const bool finished = std::count(memo.begin(), memo.end(), kFinished) > 0 && W->StatusText(0) == kFinished;
+    Warnings += static_cast<int>(std::count_if(memo.begin(), memo.end(),
+                                               [](const std::string& l) { return l.rfind(kMismatch, 0) == 0; }));
+    VerifyImage(image, finished, registers);
+    QuietAndCompare();
+}
+
+void Soak::VerifyImage(const std::vector<std::pair<std::string, std::string>>& image, bool finished, int registers)
+{
+    ++Downloads;
+    if (!finished) {
+        ++Cancelled;
+        return;
+    }
+    ++Finished;
+    long differing = 0;
+    std::string first;
+    for (const auto& [reg, value] : image) {
+        const std::string held = Core->Read(reg);
+        if (held == value) {
+            ++RegistersVerified;
+            continue;
+        }
+        if (differing++ == 0) first = "register " + reg + " holds \"" + held + "\", the image " + value;
+    }
+    RegistersDiffering += differing;
+    if (differing == 0) return;
+    ++FinishedWithDifference;
+    if (DifferenceExamples.size() < kExamples)
+        DifferenceExamples.push_back("download " + std::to_string(Downloads) + " (" + std::to_string(registers) +
+                                     " registers) at " + Seconds(SoakClock()) + ": " + std::to_string(differing) +
+                                     " differ, " + first);
+}
+
+// ---------------------------------------------------------------- debugging
+
+void Soak::DebugSoak()
+{
+    Bench.fixture->Behave("compile.cmp", "100: 1\r\n");
+    Do("F7", [this] { W->Compile2->trigger(); });
+    Do("Open Port", [this] { W->Connect1->trigger(); });
+    Do("F9", [this] { PressF9(); });
+    for (const auto& [reg, value] : kWatches) {
+        QTreeWidgetItem* node =
+            AddNode(W->TreeView1, nullptr, "W" + reg, new TKelNodeData(reg, "D", "", "W" + reg, "", 0, "", 0));
+        W->TreeView1->setCurrentItem(node);
+        W->WatchDropLabel(W->TreeView1);
+    }
+    Do("all watches on", [this] { W->AllOn1->trigger(); });
+    while (TimeLeft()) {
+        FaultStretch(1000LL * Between(30, 75));
+        QuietAndCompare();
+    }
+}
+
+// User actions one after the other, some with a second one inside the first one's wait, while
+// faults come at random moments.
+void Soak::FaultStretch(qint64 ms)
+{
+    Faults->ReadBackTargets.clear();
+    for (const auto& watch : kWatches) Faults->ReadBackTargets.push_back(watch.first);
+    const qint64 end = SoakClock() + ms;
+    ArmFaultsUntil(end);
+    if (Chance(0.35)) Later(Between(1000, static_cast<int>(ms)), "flood", [this] { Flooder->Start(1500); });
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"F5", [this] { PressF5(); }},
+        {"single step", [this] { ToggleSingleStep(); }},
+        {"gutter click", [this] { ClickGutter(); }},
+        {"watch on/off", [this] { ToggleWatch(); }},
+        {"Close Port / Open Port", [this] { ClosePortOrOpen(); }},
+        {"F9", [this] { PressF9(); }},
+    };
+    const std::vector<int> weights = {30, 10, 25, 20, 7, 3};
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    while (SoakClock() < end && TimeLeft()) {
+        int chosen = pick(Random);
+        if (!W->MacroDownloaded && W->PortOpen() && Chance(0.5)) chosen = 5;
+        if (!W->PortOpen() && Chance(0.5)) chosen = 4;
+        if (Chance(0.25)) {
+            const int inner = pick(Random);
+            Later(Between(20, 400), std::string(actions[static_cast<std::size_t>(inner)].first) + " inside a wait",
+                  actions[static_cast<std::size_t>(inner)].second);
+        }
+        Do(actions[static_cast<std::size_t>(chosen)].first, actions[static_cast<std::size_t>(chosen)].second);
+        Idle(Between(100, 2500));
+        ++Generation;
+    }
+}
+
+// The next fault a few seconds on, while the stretch lasts.
+void Soak::ArmFaultsUntil(qint64 end)
+{
+    const int wait = Between(1500, 7000);
+    if (SoakClock() + wait >= end) return;
+    QTimer::singleShot(wait, &Holder, [this, end] {
+        if (!TimeLeft()) return;
+        Faults->Arm(Faults->Pick());
+        ArmFaultsUntil(end);
+    });
+}
+
+// ---------------------------------------------------------------- after the faults
+
+// The faults stop, the user waits, then what the window shows is held against the meter, over and
+// over for a while until all of it agrees.
+void Soak::QuietAndCompare()
+{
+    ++Generation;
+    Plan.clear();
+    Faults->Stop();
+    Faults->ReadBackTargets.clear();
+    const qint64 stopped = SoakClock();
+    while (Flooder->Active()) Idle(100);
+    if (!W->PortOpen()) Do("Open Port", [this] { W->Connect1->trigger(); });
+    for (qint64 waited = 0; waited < 60000; waited += 100) {
+        const qint64 now = SoakClock();
+        if (!Boxes->AnyOpen() && now - Boxes->LastClosed() >= kQuietMs && now - stopped >= kQuietMs &&
+            now - Faults->LastFault >= kLastLateReplyMs)
+            break;
+        Idle(100);
+    }
+    ++Checks;
+    std::vector<std::string> differences;
+    for (int waited = 0; waited <= kAgreeWithinMs; waited += 250) {
+        differences = Disagreements();
+        if (differences.empty()) break;
+        Idle(250);
+    }
+    if (differences.empty()) {
+        ++Agreeing;
+        return;
+    }
+    std::string text = Seconds(SoakClock()) + ":";
+    for (const std::string& d : differences) text += " " + d + ";";
+    if (DisagreementExamples.size() < kExamples) DisagreementExamples.push_back(text);
+}
+
+std::vector<std::string> Soak::Disagreements() const
+{
+    std::vector<std::string> out;
+    if (!W->PortOpen()) return {"the port is closed"};
+    const int control = Core->Control();
+    const std::string caption = W->MacroOnOff1->text().toStdString();
+    const std::string expected = (control & kHalt) ? "Start Macro" : "Halt Macro";
+    if (caption != expected) out.push_back("caption \"" + caption + "\" with control " + std::to_string(control));
+    if (W->LockMacro->isChecked() != bool(control & kLock))
+        out.push_back("lock box " + std::string(W->LockMacro->isChecked() ? "on" : "off") + " with control " +
+                      std::to_string(control));
+    for (int row = 1; row <= static_cast<int>(kWatches.size()); ++row) {
+        if (W->WatchCell(kActive, row) != "On") continue;
+        const std::string reg = W->WatchCell(kRegister, row);
+        if (W->WatchCell(kValue, row) != Core->Read(reg))
+            out.push_back("watch row " + std::to_string(row) + " (" + reg + ") shows \"" + W->WatchCell(kValue, row) +
+                          "\", the meter holds " + Core->Read(reg));
+    }
+    if (!W->MacroDownloaded) return out;
+    std::set<std::string> marked, held;
+    for (const auto& [line, address] : kLineAddresses)
+        if (W->SynEdit->markersAtLine(line - 1) & 0x02) marked.insert(address);
+    for (const std::string& reg : kBreakpointRegisters)
+        if (Core->Read(reg) != "0") held.insert(Core->Read(reg));
+    if (marked != held) {
+        std::string text = "breakpoint marks at";
+        for (const std::string& a : marked) text += " " + a;
+        text += ", the meter holds";
+        for (const std::string& a : held) text += " " + a;
+        out.push_back(text);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- figures
+
+void Soak::Watchdog()
+{
+    const qint64 now = SoakClock();
+    for (const ActiveOp& op : Active)
+        if (now - op.Start > op.BoundMs) Hang(op);
+    if ((now - Began) / 60000 > Minutes) {
+        ++Minutes;
+        PrintMinute();
+    }
+}
+
+void Soak::Hang(const ActiveOp& op)
+{
+    ++Hangs;
+    std::printf("HANG: \"%s\" has not ended %s after it began (at %s); %zu operations under way\n", op.Name.c_str(),
+                Seconds(SoakClock() - op.Start).c_str(), Seconds(op.Start - Began).c_str(), Active.size());
+    PrintFinal();
+    std::fflush(stdout);
+    std::_Exit(2);
+}
+
+void Soak::PrintMinute()
+{
+    std::printf("[%d min] downloads %d (finished %d), registers verified %ld, finished with a difference %d, "
+                "uncaused control writes %d, agreement %d of %d, boxes %d, max wait nesting %d, rss %ld MB\n",
+                Minutes, Downloads, Finished, RegistersVerified, FinishedWithDifference, Audit->Uncaused, Agreeing,
+                Checks, Boxes->Shown, App.MaxSleepingDepth(), ReadMemory().RssKb / 1024);
+    std::fflush(stdout);
+}
+
+void Soak::PrintFinal()
+{
+    const Memory memory = ReadMemory();
+    std::printf("link soak %s, seed %u, %lld minutes asked, %s run\n", Opt.downloads ? "--downloads" : "--debug",
+                Opt.seed, Opt.seconds / 60, Seconds(SoakClock() - Began).c_str());
+    std::printf("downloads made: %d (finished %d, ended without \"finished\" %d)\n", Downloads, Finished, Cancelled);
+    std::printf("registers verified in the meter after each download: %ld (differing in finished downloads: %ld)\n",
+                RegistersVerified, RegistersDiffering);
+    std::printf("downloads reported \"%s\" while a register differs: %d\n", kFinished, FinishedWithDifference);
+    for (const std::string& e : DifferenceExamples) std::printf("  %s\n", e.c_str());
+    std::printf("\"Data doesn't match\" warnings: %d\n", Warnings);
+    std::printf("control-register writes the user did not cause: %d (of %d heard)\n", Audit->Uncaused,
+                Audit->ControlWrites);
+    std::printf("watch or breakpoint register writes the user did not cause: %d\n", Audit->OtherUncaused);
+    for (const std::string& e : Audit->Examples) std::printf("  %s\n", e.c_str());
+    std::printf("agreement a few seconds after the faults stop (watch rows, caption, lock box, breakpoint marks): "
+                "%d of %d checks agree\n", Agreeing, Checks);
+    for (const std::string& e : DisagreementExamples) std::printf("  %s\n", e.c_str());
+    std::printf("hangs: %d\n", Hangs);
+    std::printf("max wait nesting: %d (boxes nested at most %d, answered at once %d)\n", App.MaxSleepingDepth(),
+                Boxes->MaxNesting, Boxes->AnsweredAtOnce);
+    std::printf("flood: %d floods, %ld lines; peak memory: VmHWM %ld MB, VmRSS before the first flood %ld MB, "
+                "at most %ld MB during the floods, %ld MB now\n",
+                Flooder->Floods, Flooder->Lines, memory.PeakKb / 1024, std::max(0L, Flooder->BeforeRssKb) / 1024,
+                Flooder->MaxRssKb / 1024, memory.RssKb / 1024);
+    std::printf("faults: %s\n", Faults->Summary().c_str());
+    std::string actions;
+    for (const auto& [name, count] : Actions) actions += (actions.empty() ? "" : ", ") + name + " " + std::to_string(count);
+    std::printf("user actions: %s\n", actions.c_str());
+    std::printf("boxes: %d (lock questions nobody asked for %d, \"Macro is Locked\" %d)\n", Boxes->Shown,
+                Boxes->LockQuestions, Boxes->LockedFound);
+    for (const std::string& line : Boxes->Summary(8)) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int Soak::Run()
+{
+    SetUp();
+    Began = SoakClock();
+    std::printf("link soak %s, seed %u, %lld s\n", Opt.downloads ? "--downloads" : "--debug", Opt.seed,
+                static_cast<long long>(Opt.seconds));
+    std::fflush(stdout);
+    if (Opt.downloads) DownloadsSoak();
+    else DebugSoak();
+    Dog.stop();
+    PrintFinal();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    SoakApplication app(argc, argv);
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--minutes M | --seconds S] [--seed N] "
+                             "[--hang-seconds H] [--registers N,N,...]\n");
+        return 2;
+    }
+    SetCommandLine({});
+    Soak soak(options, app);
+    return soak.Run();
+}
