@@ -125,6 +125,12 @@ std::string ExceptionMessage(const std::exception& e)
     return e.what();
 }
 
+void ShowMessageOf(const std::exception& e)
+{
+    if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return ShowMessage(*unicode);
+    ShowMessage(ExceptionMessage(e));
+}
+
 void ShowException(const std::exception& e)
 {
     if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return ShowErrorBox(*unicode);

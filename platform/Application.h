@@ -38,6 +38,9 @@ std::string ParamStr(int index);  // 1-based, as the words are counted
 // what() would cut there.
 std::string ExceptionMessage(const std::exception& e);
 
+// Shows an exception's message in the plain box (ShowMessage), with every letter it holds.
+void ShowMessageOf(const std::exception& e);
+
 // Shows an exception the way the default handler does (the error box).
 void ShowException(const std::exception& e);
 

@@ -166,6 +166,16 @@ void ShowErrorBox(const std::string& message)
     Show({TMsgDlgType::mtError, ApplicationTitle(), ErrorBoxText(message), mbOK, 0});
 }
 
+EUnicodeException SettingsTextError(const std::string& text)
+{
+    return EUnicodeException(FromQ(SettingToQ(text)), SettingToQ(text));
+}
+
+void ShowMessage(const EUnicodeException& e)
+{
+    Show({TMsgDlgType::mtPlain, ApplicationTitle(), e.Message, mbOK, 0, e.Display});
+}
+
 void ShowErrorBox(const EUnicodeException& e)
 {
     // The full stop is decided once, on the code-page text, and the shown text follows it.

@@ -72,6 +72,12 @@ public:
 };
 void ShowErrorBox(const EUnicodeException& e);
 
+// An exception whose message holds settings texts (UTF-8, any letters; Text.h).
+EUnicodeException SettingsTextError(const std::string& text);
+
+// The plain box (ShowMessage) with every letter of the exception's message.
+void ShowMessage(const EUnicodeException& e);
+
 // The system's "asterisk" sound, for a search that found nothing. Counted, so tests can see it.
 void MessageBeep(unsigned type);
 int MessageBeepCount();

@@ -40,7 +40,7 @@ void TMain::LoadCompilerSettings()
         Registry->CloseKey();
         ApplyTreeFonts();
     } catch (const std::exception& e) {
-        ShowMessage(ExceptionMessage(e));
+        ShowMessageOf(e);
         Registry->CloseKey();
     }
 }
@@ -136,8 +136,8 @@ void TMain::ReadFileSettings()
     const std::string config = texts::ConfigFolder;
     if (FileExists(InstallFile(config + TemplateFileName))) LoadTemplates(InstallFile(config + TemplateFileName));
     if (!FileExists(InstallFile(config + SymbolsFileName)))
-        throw Exception(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + InstallDir + config +
-                        MissingDriveAdvice(InstallDir));
+        throw SettingsTextError(texts::SymbolsFileMissing1 + SymbolsFileName + texts::SymbolsFileMissing2 + InstallDir +
+                                config + MissingDriveAdvice(InstallDir));
     CompilerParameters = "-S " + std::string(texts::ConfigFolder) + SymbolsFileName + " " + CompilerParameters;
 }
 
@@ -204,7 +204,7 @@ void TMain::OnClickChangeCompiler(QAction* sender)
         Registry->WriteString(texts::ValueCompiler, CompilerName);
         Registry->CloseKey();
     } catch (const std::exception& e) {
-        ShowMessage(ExceptionMessage(e));
+        ShowMessageOf(e);
     }
 }
 

@@ -93,6 +93,23 @@ TEST(SettingsLetters, PathsOfAWindowsExportFindTheirFoldersWhateverLettersTheyHo
     }
 }
 
+// A message about a file of the settings names it with every letter the settings give it.
+TEST(SettingsLetters, AMissingSymbolsFileIsNamedWithItsLetters)
+{
+    WorkbenchFixture fixture;
+    const WinePrefix prefix(fixture);
+    QFile::remove(QString::fromStdString(fixture.Install.Folder() + "config/symbols.txt"));
+    WriteBytes(fixture.Install.RegistryPath(),
+               ExportBytes(Export::Utf16, {QStringLiteral(u"\"Install\"=\"C:\\\\Programme\\\\Zähler Software Ä\\\\\""),
+                                           QStringLiteral("\"Show Device Info\"=dword:00000000"),
+                                           QStringLiteral("\"Compiler\"=\"Test\"")}));
+    TMain window;
+    ASSERT_EQ(fixture.Boxes.Boxes().size(), 1u);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtPlain);
+    EXPECT_EQ(fixture.Boxes.Boxes()[0].Display.toStdString(),
+              "Symbols file, symbols.txt, not found in C:\\Programme\\Zähler Software Ä\\config\\");
+}
+
 // A folder chosen in a dialog is written into the settings with its letters, also those that
 // Windows-1252 lacks, and the next start opens the dialogs there.
 TEST(SettingsLetters, AFolderChosenHereIsWrittenWithItsLetters)
