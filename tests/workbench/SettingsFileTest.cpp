@@ -1,0 +1,88 @@
+// The settings file under the main window: a hand-written file keeps its comments when the
+// window writes a setting, and a change another workbench keeps locked is refused with a message.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "Workbench.h"
+#include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "workbench/Main.h"
+
+namespace ulmar {
+namespace {
+
+using test::ReadFile;
+using test::WorkbenchFixture;
+
+std::string Escaped(const std::string& pathText)
+{
+    std::string out;
+    for (char c : pathText) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+TEST(SettingsFile, SavingASourceKeepsTheCommentsOfAHandWrittenSettingsFile)
+{
+    WorkbenchFixture fixture;
+    fixture.Install.WriteSettings({"; the folder the dialogs open in", "\"path\"=\"\"",
+                                   "\"Install\"=\"" + Escaped(fixture.Install.FolderText()) + "\"",
+                                   "; kept as it is", "\"Show Device Info\"=dword:00000000", "\"Compiler\"=\"Test\""},
+                                  "; the compiler\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                      WorkbenchFixture::DefaultCompilerKey());
+    auto window = std::make_unique<TMain>();
+    const std::string folder = fixture.Install.Folder() + "work/";
+    QDir().mkpath(QString::fromStdString(folder));
+    fixture.AnswerDialog(folder + "pump.bas");
+    window->SaveAs1->trigger();
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+
+    const std::string file = ReadFile(fixture.Install.RegistryPath());
+    const std::string settings = "; the folder the dialogs open in\r\n\"path\"=\"" + Escaped(PathText(folder)) +
+                                 "\"\r\n\"Install\"=\"" + Escaped(fixture.Install.FolderText()) +
+                                 "\"\r\n; kept as it is\r\n\"Show Device Info\"=dword:00000000\r\n";
+    EXPECT_NE(file.find(settings), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n; the compiler\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n"),
+              std::string::npos)
+        << file;
+}
+
+TEST(SettingsFile, AChangeAnotherWorkbenchKeepsLockedIsRefusedWithAMessage)
+{
+    WorkbenchFixture fixture;
+    auto window = fixture.Start();
+    const std::string before = ReadFile(fixture.Install.RegistryPath());
+    const std::string folder = fixture.Install.Folder() + "work/";
+    QDir().mkpath(QString::fromStdString(folder));
+
+    // Another workbench in the middle of its change, stuck there.
+    const std::string settingsFolder = NativePath(FolderPart(PathText(fixture.Install.RegistryPath())));
+    const int holder = open(settingsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    fixture.AnswerDialog(folder + "pump.bas");
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        window->SaveAs1->trigger();
+    } catch (const std::exception& e) {
+        ShowException(e);  // as the default handler shows what escapes a menu command
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    close(holder);
+
+    EXPECT_EQ(fixture.Boxes.Texts(),
+              std::vector<std::string>{"Failed to set data for 'path': the settings file " +
+                                       fixture.Install.RegistryPath() + " is kept locked by another program."});
+    EXPECT_LT(waited, std::chrono::seconds(60));  // bounded, however slow the machine
+    EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), before);
+    EXPECT_EQ(ReadFile(folder + "pump.bas"), "\r\n");  // the source itself is saved
+}
+
+}  // namespace
+}  // namespace ulmar
