@@ -21,6 +21,11 @@ namespace ulmar {
 // Lines to bytes, each line followed by CR LF (pure).
 std::string JoinTextLines(const std::vector<std::string>& lines);
 
+// A text file's lines as one UTF-8 text, each line break (CR LF, lone CR, lone LF) made one LF:
+// what the editor holds of a source file. Split as SplitTextLines splits, so a line break at the
+// very end leaves no empty line after it; a NUL byte is kept (pure).
+std::string Utf8TextOfLines(const std::string& bytes);
+
 // Reads a file's bytes, for a reader that walks its lines itself (ForEachTextLine).
 // Raises Exception "Cannot open file \"<path>\". <reason>".
 std::string LoadTextBytes(const std::string& path);

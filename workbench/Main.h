@@ -77,6 +77,7 @@ public:
     std::vector<std::string> SourceLines() const;
     QString EditorText() const;
     void SetSourceLines(const std::vector<std::string>& lines);
+    void SetEditorText(const std::string& utf8);
 
     // --- Compile pipeline ---
     void Compile1Click();

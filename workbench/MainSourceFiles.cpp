@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
+#include "platform/runtime/Unicode.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
@@ -38,13 +39,24 @@ std::vector<std::string> TMain::SourceLines() const
 
 void TMain::SetSourceLines(const std::vector<std::string>& lines)
 {
-    QStringList text;
-    for (const std::string& line : lines) text << ToQ(line);
-    const QByteArray bytes = text.join(QLatin1Char('\n')).toUtf8();
-    // Text set by the program is no change of the user's: no OnChange, no undo step.
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    SetEditorText(Utf8FromAnsi(text));
+}
+
+// Text set by the program is no change of the user's: no OnChange, no undo step. Nor is the text
+// that goes kept for an undo only to be dropped: with a big source it would take as much room
+// again.
+void TMain::SetEditorText(const std::string& utf8)
+{
     LoadingText = true;
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(false));
     SynEdit->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    SynEdit->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, static_cast<unsigned long>(true));
     SynEdit->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     LoadingText = false;
 }
@@ -122,7 +134,7 @@ void TMain::SetSourceFileName(const std::string& path)
 
 void TMain::LoadSourceFile(const std::string& path)
 {
-    SetSourceLines(LoadTextFile(path));
+    SetEditorText(Utf8TextOfLines(LoadTextBytes(path)));
     SynEdit->markerDeleteAll();
     ExecMark = -1;
     Modified = false;

@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Unicode.h"
 
 namespace ulmar {
 namespace {
@@ -59,6 +60,25 @@ TEST(TextLines, JoinEndsEveryLineWithCrLfAndSplitsBackToTheSameLines)
     for (size_t i = 0; i < std::size(samples); ++i) {
         EXPECT_EQ(JoinTextLines(samples[i]), joined[i]);
         EXPECT_EQ(SplitTextLines(joined[i], NulByte::Keep), samples[i]);
+    }
+}
+
+// The editor's text of a source is its lines joined by LF, in UTF-8: checked against the split
+// and the conversion it stands for, over texts made of the bytes that matter to either.
+TEST(TextLines, TheUtf8TextOfLinesIsTheSplitLinesJoinedByLf)
+{
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\x80', '\x81', '\x9F', '\xA0', '\xE9', '\xFF'};
+    unsigned seed = 1;
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int i = round % 12; i > 0; --i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += alphabet[(seed >> 16) % std::size(alphabet)];
+        }
+        std::string joined;
+        const Lines lines = SplitTextLines(bytes, NulByte::Keep);
+        for (size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + lines[i];
+        ASSERT_EQ(Utf8TextOfLines(bytes), Utf8FromAnsi(joined)) << '"' << bytes << '"';
     }
 }
 

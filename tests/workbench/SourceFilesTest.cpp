@@ -284,6 +284,41 @@ TEST_F(SourceFilesTest, ASourceWithNulBytesOpensAndSavesByteForByte)
     EXPECT_EQ(ReadFile(path), std::string("Dim a\0b = 1\r\n\0\r\n' c = \xE9\0\r\n", 26));
 }
 
+// Every kind of line break reads as one, a break at the very end adds no line, and the bytes
+// 0x80 to 0x9F are the code page's characters (its five unassigned ones the C1 controls); a save
+// writes each line back with CR LF and every byte as it was.
+TEST_F(SourceFilesTest, LineBreaksOfAnyKindAndTheCodePagesUpperHalfOpenAndSaveAsBefore)
+{
+    std::string upper;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) upper += static_cast<char>(byte);
+    const struct {
+        std::string file, editor, saved;
+    } cases[] = {
+        {"", "", "\r\n"},
+        {"a\r\nb\rc\nd", "a\nb\nc\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"\r\r\n\n", "\n\n", "\r\n\r\n\r\n"},
+        {"x\n\r", "x\n", "x\r\n\r\n"},
+        {"x\r\n\r\n", "x\n", "x\r\n\r\n"},
+        {"' " + upper + "\r\n\x80\x81\x9F", "' " + upper + "\n\x80\x81\x9F", "' " + upper + "\r\n\x80\x81\x9F\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = fixture.Install.WriteFile("work/breaks.bas", c.file);
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        EXPECT_EQ(window->EditorText(), ToQ(c.editor));
+        EXPECT_FALSE(window->SynEdit->isUndoAvailable());
+        window->SaveClick();
+        EXPECT_EQ(ReadFile(path), c.saved);
+    }
+    // Typing after an open is undone as before.
+    window->SynEdit->setCursorPosition(0, 0);
+    Type("' ");
+    window->Undo1->trigger();
+    EXPECT_EQ(window->EditorText(), ToQ("' " + upper + "\n\x80\x81\x9F"));
+    EXPECT_TRUE(fixture.Boxes.Texts().empty());
+}
+
 // Save as the user does it, with the default handler showing what the save raised.
 void SaveFromTheMenu(TMain& window)
 {
