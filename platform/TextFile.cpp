@@ -31,48 +31,62 @@ std::string JoinTextLines(const std::vector<std::string>& lines)
 
 namespace {
 
-size_t Utf8Length(char16_t u)
-{
-    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-}
-
-// Characters of the code page lie in the 16-bit range.
-char* PutUtf8(char* to, char16_t u)
-{
-    if (u < 0x80) {
-        *to++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-        *to++ = static_cast<char>(0xC0 | (u >> 6));
-        *to++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        *to++ = static_cast<char>(0xE0 | (u >> 12));
-        *to++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *to++ = static_cast<char>(0x80 | (u & 0x3F));
+// The UTF-8 form of each byte's character (the code page's characters lie in the 16-bit range).
+struct Utf8Table {
+    unsigned char length[256];
+    char bytes[256][3];
+    Utf8Table()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char16_t u = CodePageChar(static_cast<unsigned char>(b));
+            char* to = bytes[b];
+            if (u < 0x80) {
+                to[0] = static_cast<char>(u);
+                length[b] = 1;
+            } else if (u < 0x800) {
+                to[0] = static_cast<char>(0xC0 | (u >> 6));
+                to[1] = static_cast<char>(0x80 | (u & 0x3F));
+                length[b] = 2;
+            } else {
+                to[0] = static_cast<char>(0xE0 | (u >> 12));
+                to[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                to[2] = static_cast<char>(0x80 | (u & 0x3F));
+                length[b] = 3;
+            }
+        }
     }
-    return to;
-}
+};
 
 }  // namespace
 
-// Two passes over the bytes, so that a big source is written once into a text of its exact size.
+// Each line break becomes one LF, and the last one goes when the text ends with it: the lines of
+// SplitTextLines joined by LF. One pass measures, one writes, so that a big source is written once
+// into a text of its exact size, byte by byte, without a list of its lines.
 std::string Utf8TextOfLines(const std::string& bytes)
 {
+    static const Utf8Table table;
+    const auto* const from = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t count = bytes.size();
     size_t size = 0;
-    size_t lines = 0;
-    ForEachTextLine(bytes, NulByte::Keep, [&](const char* line, size_t length) {
-        ++lines;
-        size += length;
-        for (size_t i = 0; i < length; ++i)
-            if (static_cast<unsigned char>(line[i]) >= 0x80) size += Utf8Length(CodePageChar(static_cast<unsigned char>(line[i]))) - 1;
-    });
-    std::string text(size + (lines > 0 ? lines - 1 : 0), '\0');
+    for (size_t i = 0; i < count; ++i) {
+        if (from[i] == '\r' && i + 1 < count && from[i + 1] == '\n') ++i;
+        size += table.length[from[i]];
+    }
+    const bool endsWithBreak = count > 0 && (from[count - 1] == '\r' || from[count - 1] == '\n');
+    std::string text(size, '\0');
     char* to = text.data();
-    bool first = true;
-    ForEachTextLine(bytes, NulByte::Keep, [&](const char* line, size_t length) {
-        if (!first) *to++ = '\n';
-        first = false;
-        for (size_t i = 0; i < length; ++i) to = PutUtf8(to, CodePageChar(static_cast<unsigned char>(line[i])));
-    });
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char c = from[i];
+        if (c < 0x80 && c != '\r') {
+            *to++ = static_cast<char>(c);
+        } else if (c == '\r') {
+            *to++ = '\n';
+            if (i + 1 < count && from[i + 1] == '\n') ++i;
+        } else {
+            for (unsigned k = 0; k < table.length[c]; ++k) *to++ = table.bytes[c][k];
+        }
+    }
+    if (endsWithBreak) text.pop_back();
     return text;
 }
 
