@@ -144,6 +144,11 @@ int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons butt
     return Show({kind, MessageCaption(kind), FromQ(text), buttons, 0, text});
 }
 
+int MessageDlgOfSettings(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    return MessageDlgUnicode(SettingToQ(text), kind, buttons);
+}
+
 void ShowMessage(const std::string& text)
 {
     Show({TMsgDlgType::mtPlain, ApplicationTitle(), text, mbOK, 0});

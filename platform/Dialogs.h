@@ -52,6 +52,10 @@ int MessageDlgButtonsOnly(const std::string& text, TMsgDlgType kind, TMsgDlgButt
 // MessageDlg for a text that may hold any character (native file names, the user's text).
 int MessageDlgUnicode(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons);
 
+// MessageDlg for a text that names files or folders of the settings, a dialog or the command line
+// (settings texts and path texts: UTF-8, any letters; Text.h).
+int MessageDlgOfSettings(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons);
+
 // The plain box: one OK button, captioned with the application title.
 void ShowMessage(const std::string& text);
 

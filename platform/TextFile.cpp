@@ -126,11 +126,21 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes)
     return WriteWholeFile(NativePath(path), bytes);
 }
 
+namespace {
+
+// The box names the file as the user knows it: the native path, with all its letters.
+EUnicodeException FileError(const char* prefix, const std::string& path, int error)
+{
+    const std::string suffix = "\". " + Reason(error);
+    return EUnicodeException(prefix + path + suffix, QString::fromLatin1(prefix) + PathToQ(path) + ToQ(suffix));
+}
+
+}  // namespace
+
 std::string LoadTextBytes(const std::string& path)
 {
     std::string bytes;
-    if (const int error = ReadFileBytes(path, bytes))
-        throw Exception("Cannot open file \"" + path + "\". " + Reason(error));
+    if (const int error = ReadFileBytes(path, bytes)) throw FileError("Cannot open file \"", path, error);
     return bytes;
 }
 
@@ -142,11 +152,7 @@ std::vector<std::string> LoadTextFile(const std::string& path, NulByte nul)
 void SaveTextFile(const std::string& path, const std::vector<std::string>& lines)
 {
     const int error = WriteFileAtomically(path, JoinTextLines(lines));
-    if (!error) return;
-    // The box names the file as the user knows it: the native path, with all its letters.
-    const char* prefix = "Cannot create file \"";
-    const std::string suffix = "\". " + Reason(error);
-    throw EUnicodeException(prefix + path + suffix, QString::fromLatin1(prefix) + PathToQ(path) + ToQ(suffix));
+    if (error) throw FileError("Cannot create file \"", path, error);
 }
 
 }  // namespace ulmar

@@ -85,7 +85,7 @@ bool TMain::CompileMayStart()
         return false;
     }
     if (guard.ResultsFolderMissing()) {
-        MessageDlg(texts::ResultsFolderMissing + NativePath(SourceDir) + texts::ResultsFolderAdvice +
+        MessageDlgOfSettings(texts::ResultsFolderMissing + NativePath(SourceDir) + texts::ResultsFolderAdvice +
                        MissingDriveAdvice(SourceDir),
                    TMsgDlgType::mtWarning, mbOK);
         return false;
@@ -105,7 +105,7 @@ void TMain::TakeCompilerOutput(const ProcessOutcome& compiler)
     if (!reported && compiler.StartError == 0 && !printed.empty()) {
         // Nothing to read: what comp.exe (or wine in its place) printed is all there is to tell.
         SetMemoLines(printed);
-        MessageDlg(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(printed) +
+        MessageDlgOfSettings(texts::CompileFailed + std::string(texts::CompilerLeftNothing) + PrintedPart(printed) +
                        WinePrefixAdvice(compiler),
                    TMsgDlgType::mtWarning, mbOK);
     }
@@ -155,7 +155,7 @@ void TMain::TakeCompileResults()
     Compiled = true;
     if (!ReplaceResultFile(texts::CompileCmp, stem + ".cmp")) {
         Compiled = false;
-        MessageDlg(texts::ResultNotWritten + NativePath(stem + ".cmp"), TMsgDlgType::mtWarning, mbOK);
+        MessageDlgOfSettings(texts::ResultNotWritten + NativePath(stem + ".cmp"), TMsgDlgType::mtWarning, mbOK);
         return;
     }
     ReplaceResultFile(texts::CompileInc, stem + ".inc");
@@ -180,7 +180,7 @@ ProcessOutcome TMain::RunCompiler(const std::string& parameters)
     std::string message = texts::CompileFailed + std::string(texts::CompileErrorNumber) + IntToStr(outcome.StartError);
     if (outcome.NeedsWine) message += "\r\n" + std::string(texts::CompilerExe) + texts::ProgramNeedsWine;
     message += MissingDriveAdvice(InstallDir);
-    MessageDlg(message, TMsgDlgType::mtWarning, mbOK);
+    MessageDlgOfSettings(message, TMsgDlgType::mtWarning, mbOK);
     return outcome;
 }
 

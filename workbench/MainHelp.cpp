@@ -79,7 +79,7 @@ void TMain::ShowHelp(const std::string& file, unsigned command, const std::strin
     // Nothing silent: a help file no viewer can show is named to the user.
     const std::string reason = WinHelp(request);
     if (!reason.empty())
-        MessageDlg(texts::HelpNotShown1 + NativePath(HelpFileOf(request)) + texts::HelpNotShown2 + reason,
+        MessageDlgOfSettings(texts::HelpNotShown1 + NativePath(HelpFileOf(request)) + texts::HelpNotShown2 + reason,
                    TMsgDlgType::mtWarning, mbOK);
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 void WarnBadLine(const std::string& path, size_t index)
 {
-    MessageDlg(texts::ErrorLoadingFile + path + texts::InvalidDataOnLine + IntToStr(static_cast<int64_t>(index)),
+    MessageDlgOfSettings(texts::ErrorLoadingFile + path + texts::InvalidDataOnLine + IntToStr(static_cast<int64_t>(index)),
                TMsgDlgType::mtWarning, mbOK);
 }
 
@@ -68,7 +68,7 @@ void TMain::LoadSymbols(const std::string& path)
             return false;  // nothing after the first bad line is loaded
         }
     });
-    if (index == 0) throw Exception(texts::ErrorLoadingFile + path);
+    if (index == 0) throw SettingsTextError(texts::ErrorLoadingFile + path);
     for (RootInMaking* root : {&functional, &alphabetic}) {
         SortBelow(root->Node());
         root->Show();

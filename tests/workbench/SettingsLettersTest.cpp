@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include "Workbench.h"
 #include "platform/FileSystem.h"
 #include "platform/ModalDialog.h"
@@ -108,6 +110,64 @@ TEST(SettingsLetters, AMissingSymbolsFileIsNamedWithItsLetters)
     EXPECT_EQ(fixture.Boxes.Boxes()[0].Kind, TMsgDlgType::mtPlain);
     EXPECT_EQ(fixture.Boxes.Boxes()[0].Display.toStdString(),
               "Symbols file, symbols.txt, not found in C:\\Programme\\Zähler Software Ä\\config\\");
+}
+
+// Every message that names a file or folder of the settings or of a dialog names it with its
+// letters, whatever the code page lacks.
+TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
+{
+    struct Case {
+        const char* message;
+        QStringList settings;  // besides the installation folder, which has letters of its own
+        std::function<void(WorkbenchFixture&, TMain&)> act;
+        QString shown;  // a part of the box's text
+    };
+    const Case cases[] = {
+        {"the compile's results folder does not exist", {QStringLiteral(u"\"path\"=\"C:\\\\Users\\\\Jörg\\\\gone\\\\\"")},
+         [](WorkbenchFixture&, TMain& window) { window.Compile1Click(); }, QStringLiteral(u"drive_c/Users/Jörg/gone")},
+        {"the compiled code cannot be written", {},
+         [](WorkbenchFixture& fixture, TMain& window) {
+             const std::string folder = fixture.Install.Folder() + "Łódź/";
+             QDir().mkpath(QString::fromStdString(folder + "pump.cmp"));
+             fixture.AnswerDialog(folder + "pump.bas");
+             window.SaveAs1->trigger();
+             window.Compile1Click();
+         },
+         QStringLiteral(u"Łódź/pump.cmp")},
+        {"a bad line of the compile's debug file", {},
+         [](WorkbenchFixture& fixture, TMain& window) {
+             fixture.Behave("debug.txt", "40 X_Y %count\r\nBREAKPOINTS\r\n12 34a\r\n");
+             window.Compile1Click();
+         },
+         QStringLiteral(u"Error loading file C:\\Programme\\Zähler Software Ä\\debug.txt")},
+        {"a help file no viewer shows", {QStringLiteral("\"helpFile\"=\"Main.hlp\"")},
+         [](WorkbenchFixture& fixture, TMain& window) {
+             fixture.Install.WriteFile("Main.hlp", "help");
+             const std::string bin = fixture.Install.Folder() + "bin";
+             QDir().mkpath(QString::fromStdString(bin));
+             const test::ScopedEnv path("PATH", bin.c_str());
+             for (QAction* item : window.Help1->actions())
+                 if (item->text() == QStringLiteral("Main")) item->trigger();
+         },
+         QStringLiteral(u"Zähler Software Ä/Main.hlp cannot be shown")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        fixture.Behave("compile.cmp", "100: 1\r\n");
+        const WinePrefix prefix(fixture);
+        WriteBytes(fixture.Install.RegistryPath(),
+                   ExportBytes(Export::Utf16, QStringList{QStringLiteral(u"\"Install\"=\"C:\\\\Programme\\\\Zähler Software Ä\\\\\""),
+                                                          QStringLiteral("\"Show Device Info\"=dword:00000000"),
+                                                          QStringLiteral("\"Compiler\"=\"Test\"")} + c.settings));
+        TMain window;
+        ASSERT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        c.act(fixture, window);
+        QStringList shown;
+        for (const MessageRecord& box : fixture.Boxes.Boxes()) shown << box.Display;
+        EXPECT_TRUE(shown.join(QStringLiteral("\n")).contains(c.shown)) << shown.join(QStringLiteral("\n")).toStdString();
+    }
 }
 
 // A folder chosen in a dialog is written into the settings with its letters, also those that
