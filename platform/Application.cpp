@@ -4,7 +4,10 @@
 #include <QIcon>
 #include <QThread>
 
+#include <optional>
+
 #include "platform/Dialogs.h"
+#include "platform/Registry.h"
 #include "platform/runtime/SysUtils.h"
 
 // The forms' pictures are compiled into the library; a static library must register them itself.
@@ -125,15 +128,28 @@ std::string ExceptionMessage(const std::exception& e)
     return e.what();
 }
 
+namespace {
+
+// An exception whose message may hold letters the code page lacks, with them: a settings error
+// names the settings file and the keys and values of the settings, all settings texts.
+std::optional<EUnicodeException> WithLetters(const std::exception& e)
+{
+    if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return *unicode;
+    if (dynamic_cast<const ERegistryException*>(&e)) return SettingsTextError(ExceptionMessage(e));
+    return std::nullopt;
+}
+
+}  // namespace
+
 void ShowMessageOf(const std::exception& e)
 {
-    if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return ShowMessage(*unicode);
+    if (const auto unicode = WithLetters(e)) return ShowMessage(*unicode);
     ShowMessage(ExceptionMessage(e));
 }
 
 void ShowException(const std::exception& e)
 {
-    if (const auto* unicode = dynamic_cast<const EUnicodeException*>(&e)) return ShowErrorBox(*unicode);
+    if (const auto unicode = WithLetters(e)) return ShowErrorBox(*unicode);
     ShowErrorBox(ExceptionMessage(e));
 }
 

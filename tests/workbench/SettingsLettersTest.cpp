@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "Workbench.h"
+#include "platform/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/ModalDialog.h"
 #include "platform/Registry.h"
@@ -112,6 +113,12 @@ TEST(SettingsLetters, AMissingSymbolsFileIsNamedWithItsLetters)
               "Symbols file, symbols.txt, not found in C:\\Programme\\Zähler Software Ä\\config\\");
 }
 
+// A settings file in a folder of letters the code page lacks.
+std::string SettingsFile(const WorkbenchFixture& fixture)
+{
+    return fixture.Install.Folder() + "Łódź ustawienia/registry.reg";
+}
+
 // Every message that names a file or folder of the settings or of a dialog names it with its
 // letters, whatever the code page lacks.
 TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
@@ -150,6 +157,17 @@ TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
                  if (item->text() == QStringLiteral("Main")) item->trigger();
          },
          QStringLiteral(u"Zähler Software Ä/Main.hlp cannot be shown")},
+        {"a settings file that is refused", {},
+         [](WorkbenchFixture& fixture, TMain& window) {
+             WriteBytes(SettingsFile(fixture), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\r\n");
+             fixture.AnswerDialog(fixture.Install.Folder() + "pump.bas");
+             try {
+                 window.SaveAs1->trigger();
+             } catch (const std::exception& e) {
+                 ShowException(e);  // as the default handler shows what escapes a menu command
+             }
+         },
+         QStringLiteral(u"Łódź ustawienia/registry.reg, line 3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -157,7 +175,9 @@ TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
         fixture.InstallCompiler();
         fixture.Behave("compile.cmp", "100: 1\r\n");
         const WinePrefix prefix(fixture);
-        WriteBytes(fixture.Install.RegistryPath(),
+        QDir().mkpath(QString::fromStdString(fixture.Install.Folder() + "Łódź ustawienia"));
+        const test::ScopedEnv settings("ULMAR_REGISTRY", SettingsFile(fixture).c_str());
+        WriteBytes(SettingsFile(fixture),
                    ExportBytes(Export::Utf16, QStringList{QStringLiteral(u"\"Install\"=\"C:\\\\Programme\\\\Zähler Software Ä\\\\\""),
                                                           QStringLiteral("\"Show Device Info\"=dword:00000000"),
                                                           QStringLiteral("\"Compiler\"=\"Test\"")} + c.settings));
