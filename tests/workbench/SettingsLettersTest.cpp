@@ -141,7 +141,7 @@ TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
              window.Compile1Click();
          },
          QStringLiteral(u"Łódź/pump.cmp")},
-        {"a bad line of the compile's debug file", {},
+        {"a bad line of the compile's debug file", {QStringLiteral(u"\"path\"=\"C:\\\\Users\\\\Jörg\\\\work\\\\\"")},
          [](WorkbenchFixture& fixture, TMain& window) {
              fixture.Behave("debug.txt", "40 X_Y %count\r\nBREAKPOINTS\r\n12 34a\r\n");
              window.Compile1Click();
