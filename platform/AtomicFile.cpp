@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,10 +193,12 @@ int KeepOverwritten(int fd, size_t newSize, Overwritten& kept)
     return 0;
 }
 
-// After a failed write: the old bytes and the old length again.
-void PutBack(int fd, const Overwritten& kept)
+// After a failed write (`error`): the old bytes and the old length again. The error tells too
+// when they cannot be put back.
+int PutBack(int fd, const Overwritten& kept, int error)
 {
-    if (WriteAll(fd, kept.bytes) == 0 && ::ftruncate(fd, kept.size) == 0) ::fsync(fd);
+    if (WriteAll(fd, kept.bytes) == 0 && ::ftruncate(fd, kept.size) == 0 && ::fsync(fd) == 0) return error;
+    return error | kOldBytesNotPutBack;
 }
 
 // The blocks beyond the old end, taken before the first byte is overwritten: a disk without them
@@ -207,8 +210,7 @@ int ReserveGrowth(int fd, const Overwritten& kept, size_t newSize)
     const int error = gCalls->Reserve(fd, kept.size, static_cast<off_t>(newSize) - kept.size);
     if (error == EOPNOTSUPP || error == ENOSYS) return 0;
     // A reservation that failed half way may have lengthened the file.
-    if (error) PutBack(fd, kept);
-    return error;
+    return error ? PutBack(fd, kept, error) : 0;
 }
 
 // The file itself rewritten, for a file that cannot be replaced by another (its folder refuses
@@ -225,13 +227,25 @@ int WriteInPlace(const std::string& target, const std::string& bytes)
         error = WriteAll(fd, bytes);
         if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
         if (!error && ::fsync(fd) != 0) error = errno;
-        if (error) PutBack(fd, kept);
+        if (error) error = PutBack(fd, kept, error);
     }
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }
 
 }  // namespace
+
+bool LeftDamaged(int error)
+{
+    return (error & kOldBytesNotPutBack) != 0;
+}
+
+std::string WriteErrorText(int error)
+{
+    const std::string reason = std::strerror(error & ~kOldBytesNotPutBack);
+    if (!LeftDamaged(error)) return reason;
+    return reason + ". The old contents could not be put back: the file may be damaged.";
+}
 
 const FileWriteCalls& SystemFileWriteCalls()
 {

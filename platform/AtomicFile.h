@@ -15,7 +15,8 @@
 //   contents), or when the rename is refused because the file is mounted on its own (EBUSY). The
 //   room beyond the old end is reserved before the first byte is overwritten, and what is
 //   overwritten is kept: whatever fails (a full disk, a quota, an I/O error), the old bytes are
-//   put back and the error is returned.
+//   put back and the error is returned. When putting them back fails too, the error says so
+//   (kOldBytesNotPutBack): the file may then hold part of the new contents.
 
 #include <string>
 #include <sys/types.h>
@@ -23,8 +24,19 @@
 namespace ulmar {
 
 // Writes `bytes` as the whole file at the native path. Returns 0 or the operating system's error
-// number (EACCES for a refused target); nothing is raised.
+// number (EACCES for a refused target), plus kOldBytesNotPutBack for a file left damaged; nothing
+// is raised.
 int WriteWholeFile(const std::string& nativePath, const std::string& bytes);
+
+// Added to the error of a write in place whose old bytes could not be put back either. No error
+// number reaches it.
+constexpr int kOldBytesNotPutBack = 1 << 16;
+
+bool LeftDamaged(int error);
+
+// The reason of a failed write as the user is told it: the system's text for the error and, for
+// a file left damaged, that it may be.
+std::string WriteErrorText(int error);
 
 // The system calls by which the writer changes files. Tests put their own in place to make a
 // disk fill up or fail (a full disk, an I/O error, a file mounted on its own) in the middle of a

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 #include "platform/runtime/AsciiCase.h"
 #include "platform/runtime/SysUtils.h"
@@ -265,7 +266,9 @@ void TIniFileUpdate::WriteInteger(const std::string& section, const std::string&
 
 void TIniFileUpdate::UpdateFile()
 {
-    if (WriteFileAtomically(Path, Document.Bytes()) != 0) throw Exception(WriteFailure(Path));
+    const int error = WriteFileAtomically(Path, Document.Bytes());
+    if (LeftDamaged(error)) throw Exception(WriteFailure(Path) + ". " + WriteErrorText(error));
+    if (error) throw Exception(WriteFailure(Path));
 }
 
 }  // namespace ulmar

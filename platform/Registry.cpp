@@ -573,13 +573,14 @@ std::string FormatRegistry(const Forest& forest)
 
 // The file goes through the program's one writer (flushed, renamed over the old one, a link
 // written through, a read-only file refused); a missing folder is made first.
-bool WriteAtomically(const fs::path& file, const std::string& data)
+// Gives 0 or the error (AtomicFile.h).
+int WriteAtomically(const fs::path& file, const std::string& data)
 {
     std::error_code ec;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return false;
-    return WriteWholeFile(file.string(), data) == 0;
+    if (ec || !fs::is_directory(folder, ec)) return ec ? ec.value() : ENOTDIR;
+    return WriteWholeFile(file.string(), data);
 }
 
 }  // namespace
@@ -610,18 +611,18 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Writes the contents to the file; false when it cannot be written. The contents are then
-    // read again from the file at the next access, so they never differ from it.
-    bool Save()
+    // Writes the contents to the file; 0 or the error when it cannot be written. The contents
+    // are then read again from the file at the next access, so they never differ from it.
+    int Save()
     {
         const auto startedAt = fs::file_time_type::clock::now();
-        if (!WriteAtomically(path_, EncodeFileText(FormatRegistry(*contents_)))) {
+        if (const int error = WriteAtomically(path_, EncodeFileText(FormatRegistry(*contents_)))) {
             loaded_ = false;
-            return false;
+            return error;
         }
         stamp_ = CurrentStamp();
         readAt_ = startedAt;
-        return true;
+        return 0;
     }
 
 private:
@@ -715,6 +716,12 @@ std::string SettingsLocked(const std::string& name, const std::string& file)
     return SetDataFailed(name) + ": the settings file " + file + " is kept locked by another program";
 }
 
+std::string SaveFailed(const std::string& name, const std::string& file, int error)
+{
+    if (!LeftDamaged(error)) return SetDataFailed(name);
+    return SetDataFailed(name) + ": writing the settings file " + file + " failed: " + WriteErrorText(error);
+}
+
 std::string EnvironmentText(const char* name)
 {
     const char* value = std::getenv(name);
@@ -771,7 +778,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
         registry_detail::Forest& forest = store_->Contents();
         if (!FindPath(forest, target)) {
             registry_detail::CreatePath(forest, target);
-            if (!store_->Save()) return false;
+            if (store_->Save() != 0) return false;
         }
     }
     keyOpen_ = true;
@@ -851,7 +858,7 @@ void TRegistry::WriteValue(const std::string& name, const RegValue& value)
     const std::string stored = Utf8Normalized(name);
     if (key->Holds(stored, value)) return;
     key->SetValue(stored, value);
-    if (!store_->Save()) throw ERegistryException(SetDataFailed(name));
+    if (const int error = store_->Save()) throw ERegistryException(SaveFailed(name, store_->Path(), error));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value)

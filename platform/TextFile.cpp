@@ -90,14 +90,6 @@ std::string Utf8TextOfLines(const std::string& bytes)
     return text;
 }
 
-namespace {
-
-std::string Reason(int error)
-{
-    return std::strerror(error);
-}
-
-}  // namespace
 
 int ReadFileBytes(const std::string& path, std::string& bytes)
 {
@@ -131,7 +123,7 @@ namespace {
 // The box names the file as the user knows it: the native path, with all its letters.
 EUnicodeException FileError(const char* prefix, const std::string& path, int error)
 {
-    const std::string suffix = "\". " + Reason(error);
+    const std::string suffix = "\". " + WriteErrorText(error);
     return EUnicodeException(prefix + path + suffix, QString::fromLatin1(prefix) + PathToQ(path) + ToQ(suffix));
 }
 

@@ -14,6 +14,7 @@ namespace {
 std::string gFolder;
 unsigned gFaults = 0;
 bool gIoErrorMet = false;
+bool gFaultMet = false;
 
 bool OnTheDisk(const std::string& path)
 {
@@ -58,8 +59,13 @@ ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset)
         error = EIO;
         gIoErrorMet = offset >= limit;
     }
+    if (OnTheDisk(fd) && (gFaults & FailingDisk::NothingAfterAFault) && gFaultMet) {
+        errno = EIO;
+        return -1;
+    }
     if (limit >= 0 && offset + static_cast<off_t>(size) > limit) {
         if (offset >= limit) {
+            gFaultMet = true;
             errno = error;
             return -1;
         }
@@ -90,6 +96,7 @@ FailingDisk::FailingDisk(const std::string& folder, unsigned faults)
     gFolder = std::string(::realpath(folder.c_str(), resolved) ? resolved : folder.c_str()) + "/";
     gFaults = faults;
     gIoErrorMet = false;
+    gFaultMet = false;
     SetFileWriteCalls(&kFailingCalls);
 }
 

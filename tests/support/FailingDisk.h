@@ -17,6 +17,9 @@ public:
         IoError = 2,
         // Each file is mounted on its own: nothing can be renamed over it (EBUSY).
         FilesMountedAlone = 4,
+        // The disk goes away at its first failed write: every later write fails too (EIO), so
+        // nothing overwritten can be put back.
+        NothingAfterAFault = 8,
     };
     static constexpr long kBlock = 4096;
     static constexpr long kBytesBeforeError = 64;

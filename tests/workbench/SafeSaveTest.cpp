@@ -166,6 +166,47 @@ TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
     }
 }
 
+// The disk fails in the middle of a save written in place and then takes nothing more, so the old
+// bytes cannot be put back: the user is told that the file may be damaged, not only the first error.
+TEST(FailingDisk, AFileWhoseOldBytesCannotBePutBackIsSaidToBeDamaged)
+{
+    const struct {
+        const Writer& writer;
+        std::function<void(test::WorkbenchFixture&, TMain&)> write;  // when not the writer's own
+        const char* told;
+    } cases[] = {
+        {kWriters[0], nullptr, "Cannot create file \""},
+        // A change of the settings that is not hidden behind the Open's own message.
+        {kWriters[1],
+         [](test::WorkbenchFixture& fixture, TMain& window) {
+             fixture.AnswerDialog(fixture.Install.Folder() + kDeepSource);
+             window.SaveAs1->trigger();
+         },
+         "Failed to set data for 'path'"},
+        {kWriters[2], nullptr, "Unable to write to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer.what);
+        test::WorkbenchFixture fixture;
+        fixture.InstallCompiler();
+        std::unique_ptr<TMain> window;
+        const std::string path = c.writer.setUp(fixture, window);
+        const std::string before = ReadFile(path);
+        std::string told;
+        {
+            const FailingDisk disk(c.writer.disk(fixture), FailingDisk::IoError | FailingDisk::NothingAfterAFault);
+            told = Shown(fixture, [&] { (c.write ? c.write : c.writer.write)(fixture, *window); });
+        }
+        SetModalRunner<TDlgHighlight>(nullptr);
+        ::chmod(c.writer.disk(fixture).c_str(), 0755);
+
+        EXPECT_TRUE(ReadFile(path) != before) << "the disk took the old bytes back";
+        EXPECT_TRUE(Contains(told, c.told)) << told;
+        EXPECT_TRUE(Contains(told, "Input/output error")) << told;
+        EXPECT_TRUE(Contains(told, "may be damaged")) << told;
+    }
+}
+
 class SafeSaveTest : public ::testing::Test {
 protected:
     void SetUp() override
