@@ -1,10 +1,10 @@
 #include "app/FirstStart.h"
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/AtomicFile.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
 #include "platform/Registry.h"
@@ -42,7 +42,7 @@ void SeedSettingsOnFirstStart()
     std::string bytes;
     int error = ReadFileBytes(PathText(sample.string()), bytes);
     if (!error) error = WriteWholeFile(settings.string(), bytes);
-    if (error) throw Exception("Cannot create file \"" + settings.string() + "\". " + std::strerror(error));
+    if (error) throw SettingsTextError("Cannot create file \"" + settings.string() + "\". " + WriteErrorText(error));
     TRegistry registry;
     registry.OpenKey(texts::RegistryKey, false);
     registry.WriteString(texts::ValueInstall, FolderText(folder));

@@ -7,8 +7,10 @@
 #include <QFile>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include "Workbench.h"
+#include "app/WinMain.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
 #include "platform/ModalDialog.h"
@@ -188,6 +190,26 @@ TEST(SettingsLetters, MessagesNameFilesAndFoldersWithTheirLetters)
         for (const MessageRecord& box : fixture.Boxes.Boxes()) shown << box.Display;
         EXPECT_TRUE(shown.join(QStringLiteral("\n")).contains(c.shown)) << shown.join(QStringLiteral("\n")).toStdString();
     }
+}
+
+// The first start cannot make the settings file in a folder that takes no new file: the message
+// names it with its letters.
+TEST(SettingsLetters, AFirstStartThatCannotMakeTheSettingsFileNamesItWithItsLetters)
+{
+    test::TempInstallation install;
+    const std::string folder = install.Folder() + "Łódź ustawienia";
+    QDir().mkpath(QString::fromStdString(folder));
+    ::chmod(folder.c_str(), 0555);
+    const test::ScopedEnv settings("ULMAR_REGISTRY", (folder + "/registry.reg").c_str());
+    test::MessageRecorder boxes;
+    SetCommandLine({});
+
+    RunWorkbench();
+    ::chmod(folder.c_str(), 0755);
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Display.toStdString(),
+              "Cannot create file \"" + folder + "/registry.reg\". Permission denied.");
 }
 
 // A folder chosen in a dialog is written into the settings with its letters, also those that
