@@ -22,6 +22,7 @@ constexpr std::size_t kBoxesPerSecond = 5;
 constexpr qint64 kIntentMs = 60000;
 constexpr std::size_t kExamples = 12;
 constexpr std::size_t kDistinctTexts = 100;
+constexpr std::size_t kRecentIntents = 3;
 
 QElapsedTimer& Clock()
 {
@@ -199,7 +200,7 @@ void ControlAudit::Heard(const std::string& command, bool actedOn, int before)
             ++Uncaused;
             char what[160];
             std::snprintf(what, sizeof what, "%s (control was %d)", command.c_str(), before);
-            Report(what);
+            Report(what + RecentIntents());
         }
         return;
     }
@@ -210,6 +211,21 @@ void ControlAudit::Heard(const std::string& command, bool actedOn, int before)
         ++OtherUncaused;
         Report(command);
     }
+}
+
+// The last user actions, for a person who looks into an uncaused write.
+std::string ControlAudit::RecentIntents() const
+{
+    std::string text;
+    const std::size_t from = Intents.size() > kRecentIntents ? Intents.size() - kRecentIntents : 0;
+    for (std::size_t i = from; i < Intents.size(); ++i) {
+        char one[120];
+        std::snprintf(one, sizeof one, "%s %s at %.1f s (bits %d of %d, window %d)", i == from ? "; after" : ",",
+                      Intents[i].Action.c_str(), Intents[i].At / 1000.0, Intents[i].Value, Intents[i].Mask,
+                      Intents[i].Belief);
+        text += one;
+    }
+    return text;
 }
 
 void ControlAudit::Report(const std::string& what)

@@ -106,6 +106,7 @@ private:
     };
     bool Caused(int value, int before) const;
     void Report(const std::string& what);
+    std::string RecentIntents() const;
     std::string Control;
     std::vector<std::string> Watched, Breakpoints, Addresses;
     std::vector<Intent> Intents;

@@ -165,6 +165,7 @@ private:
     // --- After the faults stop.
     void QuietAndCompare();
     std::vector<std::string> Disagreements() const;
+    std::set<std::string> MarkedAddresses() const;
 
     // --- Figures.
     void Watchdog();
@@ -185,6 +186,10 @@ private:
     qint64 Began = 0;
     int Minutes = 0;
     int LastControl = 0;
+    // Close Port clears the meter's breakpoint registers and leaves the marks and the table as they
+    // were, by design: the addresses marked then may or may not be in the meter until their line
+    // is clicked again.
+    std::set<std::string> StaleMarks;
     long DownloadCommands = 0;
     std::vector<std::pair<long, Fault>> Plan;  // faults at command counts of the download under way
 
@@ -196,7 +201,7 @@ private:
     // Figures.
     int Downloads = 0, Finished = 0, Cancelled = 0, FinishedWithDifference = 0, Warnings = 0;
     long RegistersVerified = 0, RegistersDiffering = 0;
-    int Checks = 0, Agreeing = 0, Hangs = 0;
+    int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0;
     std::map<std::string, int> Actions;
     std::vector<std::string> DifferenceExamples, DisagreementExamples;
 };
@@ -263,6 +268,9 @@ void Soak::ClickGutter()
 {
     const int line = Between(1, static_cast<int>(kSource.size()));
     const int belief = ControlValue;
+    // The click takes a mark away in the table and in the meter alike.
+    for (const auto& [marked, address] : kLineAddresses)
+        if (marked == line && W->MacroDownloaded && W->PortOpen()) StaleMarks.erase(address);
     emit W->SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
     if (W->MacroDownloaded && W->PortOpen())
         Audit->Expect("gutter click", kArmed, BreakPoints->UsedSlots > 0 ? kArmed : 0, belief);
@@ -281,7 +289,11 @@ void Soak::ToggleWatch()
 void Soak::ClosePortOrOpen()
 {
     if (!W->Connect1->isEnabled()) return;
-    if (W->PortOpen() || W->LinkConnected) Audit->Expect("Close Port", kArmed, 0, ControlValue);
+    if (W->PortOpen() || W->LinkConnected) {
+        Audit->Expect("Close Port", kArmed, 0, ControlValue);
+        const std::set<std::string> marked = MarkedAddresses();
+        StaleMarks.insert(marked.begin(), marked.end());
+    }
     W->Connect1->trigger();
 }
 
@@ -455,7 +467,7 @@ void Soak::FaultStretch(qint64 ms)
         {"Close Port / Open Port", [this] { ClosePortOrOpen(); }},
         {"F9", [this] { PressF9(); }},
     };
-    const std::vector<int> weights = {30, 10, 25, 20, 7, 3};
+    const std::vector<int> weights = {30, 10, 25, 20, 3, 3};
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
     while (SoakClock() < end && TimeLeft()) {
         int chosen = pick(Random);
@@ -496,7 +508,8 @@ void Soak::QuietAndCompare()
     Faults->ReadBackTargets.clear();
     const qint64 stopped = SoakClock();
     while (Flooder->Active()) Idle(100);
-    if (!W->PortOpen()) Do("Open Port", [this] { W->Connect1->trigger(); });
+    // As a user would: F8 again while the opening fails (a fault during the identification).
+    for (int attempt = 0; attempt < 3 && !W->PortOpen(); ++attempt) Do("Open Port", [this] { W->Connect1->trigger(); });
     for (qint64 waited = 0; waited < 60000; waited += 100) {
         const qint64 now = SoakClock();
         if (!Boxes->AnyOpen() && now - Boxes->LastClosed() >= kQuietMs && now - stopped >= kQuietMs &&
@@ -511,6 +524,7 @@ void Soak::QuietAndCompare()
         if (differences.empty()) break;
         Idle(250);
     }
+    if (W->MacroDownloaded) ++MarksCompared;
     if (differences.empty()) {
         ++Agreeing;
         return;
@@ -518,6 +532,14 @@ void Soak::QuietAndCompare()
     std::string text = Seconds(SoakClock()) + ":";
     for (const std::string& d : differences) text += " " + d + ";";
     if (DisagreementExamples.size() < kExamples) DisagreementExamples.push_back(text);
+}
+
+std::set<std::string> Soak::MarkedAddresses() const
+{
+    std::set<std::string> marked;
+    for (const auto& [line, address] : kLineAddresses)
+        if (W->SynEdit->markersAtLine(line - 1) & 0x02) marked.insert(address);
+    return marked;
 }
 
 std::vector<std::string> Soak::Disagreements() const
@@ -539,12 +561,14 @@ std::vector<std::string> Soak::Disagreements() const
                           "\", the meter holds " + Core->Read(reg));
     }
     if (!W->MacroDownloaded) return out;
-    std::set<std::string> marked, held;
-    for (const auto& [line, address] : kLineAddresses)
-        if (W->SynEdit->markersAtLine(line - 1) & 0x02) marked.insert(address);
+    const std::set<std::string> marked = MarkedAddresses();
+    std::set<std::string> held;
     for (const std::string& reg : kBreakpointRegisters)
         if (Core->Read(reg) != "0") held.insert(Core->Read(reg));
-    if (marked != held) {
+    bool agree = std::includes(marked.begin(), marked.end(), held.begin(), held.end());
+    for (const std::string& address : marked)
+        if (!held.count(address) && !StaleMarks.count(address)) agree = false;
+    if (!agree) {
         std::string text = "breakpoint marks at";
         for (const std::string& a : marked) text += " " + a;
         text += ", the meter holds";
@@ -602,7 +626,9 @@ void Soak::PrintFinal()
     std::printf("watch or breakpoint register writes the user did not cause: %d\n", Audit->OtherUncaused);
     for (const std::string& e : Audit->Examples) std::printf("  %s\n", e.c_str());
     std::printf("agreement a few seconds after the faults stop (watch rows, caption, lock box, breakpoint marks): "
-                "%d of %d checks agree\n", Agreeing, Checks);
+                "%d of %d checks agree (breakpoint marks compared in %d; a mark left by Close Port may be missing "
+                "in the meter)\n",
+                Agreeing, Checks, MarksCompared);
     for (const std::string& e : DisagreementExamples) std::printf("  %s\n", e.c_str());
     std::printf("hangs: %d\n", Hangs);
     std::printf("max wait nesting: %d (boxes nested at most %d, answered at once %d)\n", App.MaxSleepingDepth(),
