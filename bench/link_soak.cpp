@@ -458,7 +458,12 @@ void Soak::FaultStretch(qint64 ms)
     for (const auto& watch : kWatches) Faults->ReadBackTargets.push_back(watch.first);
     const qint64 end = SoakClock() + ms;
     ArmFaultsUntil(end);
-    if (Chance(0.35)) Later(Between(1000, static_cast<int>(ms)), "flood", [this] { Flooder->Start(1500); });
+    // Not bound to one action, as Later is: the flood comes whatever the user is doing then.
+    if (Chance(0.35))
+        QTimer::singleShot(Between(1000, static_cast<int>(ms)), &Holder, [this] {
+            ++Actions["flood"];
+            Flooder->Start(1500);
+        });
     const std::vector<std::pair<const char*, std::function<void()>>> actions = {
         {"F5", [this] { PressF5(); }},
         {"single step", [this] { ToggleSingleStep(); }},
