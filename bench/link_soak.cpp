@@ -511,6 +511,8 @@ void Soak::QuietAndCompare()
     Plan.clear();
     Faults->Stop();
     Faults->ReadBackTargets.clear();
+    // The simulator logs every command; the soak has no use for it, and it would grow the memory.
+    Core->ClearLog();
     const qint64 stopped = SoakClock();
     while (Flooder->Active()) Idle(100);
     // As a user would: F8 again while the opening fails (a fault during the identification).
