@@ -43,6 +43,20 @@ void LinkSync::Reset()
     *this = LinkSync();
 }
 
+void WriteInDoubt::Answered(const std::string& queuedCommand, bool isWrite)
+{
+    const bool again = queuedCommand == SentAgain;
+    SentAgain.clear();
+    Write = isWrite && !again && !AnswersLateOnPurpose(queuedCommand) ? queuedCommand : std::string();
+}
+
+std::string WriteInDoubt::TakeBack()
+{
+    SentAgain = Write;
+    Write.clear();
+    return SentAgain;
+}
+
 bool AnswersLateOnPurpose(const std::string& queuedCommand)
 {
     return queuedCommand == texts::EraseMacroCommand || queuedCommand == texts::EraseOemCommand ||

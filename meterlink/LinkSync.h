@@ -60,6 +60,23 @@ private:
     bool Reported = false;
 };
 
+// The write answered last. A stray line taken for its reply (a meter that never heard the write
+// gives none) shows itself only by the next line, which comes while the command after it is
+// outstanding: the write is then sent again before that command. A write is sent again once, so
+// a meter that puts junk before every reply still gets on.
+class WriteInDoubt {
+public:
+    // A reply was taken for `queuedCommand`.
+    void Answered(const std::string& queuedCommand, bool isWrite);
+    // A sign of a shift came while the command after the write was outstanding: the write to
+    // send again first, or "" when the command answered last was none.
+    std::string TakeBack();
+
+private:
+    std::string Write;
+    std::string SentAgain;
+};
+
 // The commands of register 1999, which the meter answers late on purpose or never.
 bool AnswersLateOnPurpose(const std::string& queuedCommand);
 

@@ -198,7 +198,10 @@ void TMain::AckWritten(const std::string& reply)
 {
     const StatusDisplay::ReplyHandling handling(*Status);
     BeginReply();
-    if (CommandQueue->Count() > 0) CommandQueue->Delete(0);
+    if (CommandQueue->Count() > 0) {
+        Step->LastWrite.Answered((*CommandQueue)[0], !CommandParser->IsRead);
+        CommandQueue->Delete(0);
+    }
     if (CommandQueue->Count() > 0) SetDefaultCursor();
     if (!CommandParser->IsRead) return;
     // Copies: the hand-offs may run nested replies that parse other commands.

@@ -40,6 +40,7 @@ bool TMain::LineInStep()
         if (LinkIdle) Step->Settle();
         return false;
     case LineFate::Early:
+        SendWriteAgain();
         SettleLine();
         return false;
     }
@@ -54,6 +55,15 @@ void TMain::SettleLine()
     if (!LinkIdle && AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand))) return;
     Timer1->SetEnabled(false);
     Step->Settle();
+}
+
+// The line taken for the reply of the write before the outstanding command may have been a stray
+// one: the write goes out again first, once the line is quiet. Writing a value twice is harmless.
+void TMain::SendWriteAgain()
+{
+    if (LinkIdle || AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand))) return;
+    const std::string write = Step->LastWrite.TakeBack();
+    if (!write.empty()) CommandQueue->PutBack(write);
 }
 
 // The line fell quiet: the head of the queue goes out, whether it went out before or not.

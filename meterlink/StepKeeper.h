@@ -28,6 +28,7 @@ public:
     bool Settling() const { return Sync.Settling(); }
 
     LinkSync Sync;
+    WriteInDoubt LastWrite;
     OneBoxAtATime ErrorBoxes;
     std::function<void()> OnQuiet;
 

@@ -35,6 +35,14 @@ public:
         ++EnteredCount;
         Changed();
     }
+    // A text that left is put back at the head: it has not left after all, so whoever waits for
+    // the texts before it to leave still waits for this one.
+    void PutBack(const std::string& text)
+    {
+        Items.push_front(text);
+        if (LeftCount > 0) --LeftCount;
+        Changed();
+    }
     void Delete(int index)
     {
         Items.erase(Items.begin() + index);

@@ -184,6 +184,7 @@ public:
     void ListenWith(void (TMain::*handler)(const std::string&));
     bool LineInStep();
     void SettleLine();
+    void SendWriteAgain();
     void LineFellQuiet();
     void ReportLinkError(const std::string& message);
     MeterPort* ApdComPort1 = nullptr;

@@ -129,6 +129,29 @@ INSTANTIATE_TEST_SUITE_P(Faults, DownloadInStepTest,
                                            StrayCase{"JunkBeforeAWriteAckThenTheLineDropped", 20, 100, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A write the meter never hears, while lines nobody asked for begin to come: the first is taken
+// for the write's reply, the next shows the shift. The write is sent again with the read-back
+// behind it, so the meter ends holding the image, with no warning.
+TEST(DownloadInStepTest, AnUnheardWriteAnsweredByAStrayLineIsSentAgain)
+{
+    const Image image(40);
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
+    OnFirstHearing script;
+    script.Add(image.Command(19), [&] { bench.core->switches.silentCount = 1; });
+    script.Add(image.Command(20), [&] {
+        bench.server->SendUnasked("PRINT 1\r\nPRINT 2\r\nPRINT 3\r\n");
+    });
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
+    bench.fixture->Boxes.Answer(mrRetry);
+
+    bench.Download();
+
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+}
+
 // A write answered 5.3 s late, after its 5 s time-out's Retry sent it again (both replies then come),
 // and later one write the meter never hears: the image still ends in the meter, with no warning.
 TEST(DownloadLateReplyTest, AReplyAfterTheRetryDoesNotHideALaterLostCommand)
