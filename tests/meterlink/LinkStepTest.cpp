@@ -83,6 +83,20 @@ private:
     std::vector<Act> Acts;
 };
 
+// Plays `script` as the meter hears each command, downloads `image` with every question answered
+// Retry, and expects the meter to hold the whole image after a download reported finished.
+void DownloadExpectingTheImage(test::MeterWorkbench& bench, OnFirstHearing& script, const Image& image)
+{
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
+    bench.fixture->Boxes.Answer(mrRetry);
+
+    bench.Download();
+
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+}
+
 // --- downloads ---
 
 struct StrayCase {
@@ -111,14 +125,7 @@ TEST_P(DownloadInStepTest, AJunkLineAndALaterLostCommandLeaveTheImageInTheMeter)
     });
     // Sooner than the 5 s a TCP/IP meter is given.
     script.Add(image.Command(c.lostAt), [&] { bench.TimeOutSoon(); });
-    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
-    bench.fixture->Boxes.Answer(mrRetry);
-
-    bench.Download();
-
-    EXPECT_EQ(Differences(*bench.core, image), Lines{});
-    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
-    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    DownloadExpectingTheImage(bench, script, image);
     EXPECT_EQ(bench.BoxTexts(), Lines{kTcpQuestion}) << "the lost command timed out";
     EXPECT_TRUE(bench.window->PortOpen());
 }
@@ -142,14 +149,7 @@ TEST(DownloadInStepTest, AnUnheardWriteAnsweredByAStrayLineIsSentAgain)
     script.Add(image.Command(20), [&] {
         bench.server->SendUnasked("PRINT 1\r\nPRINT 2\r\nPRINT 3\r\n");
     });
-    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
-    bench.fixture->Boxes.Answer(mrRetry);
-
-    bench.Download();
-
-    EXPECT_EQ(Differences(*bench.core, image), Lines{});
-    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
-    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    DownloadExpectingTheImage(bench, script, image);
 }
 
 // A write answered 5.3 s late, after its 5 s time-out's Retry sent it again (both replies then come),
