@@ -52,9 +52,11 @@ void WriteInDoubt::Answered(const std::string& queuedCommand, bool isWrite)
 
 std::string WriteInDoubt::TakeBack()
 {
-    SentAgain = Write;
-    Write.clear();
-    return SentAgain;
+    std::string write;
+    write.swap(Write);
+    // A sign with no write in doubt leaves the mark of the one sent again last.
+    if (!write.empty()) SentAgain = write;
+    return write;
 }
 
 bool AnswersLateOnPurpose(const std::string& queuedCommand)

@@ -90,4 +90,27 @@ TEST(OneBoxAtATimeTest, ErrorsWhileABoxIsOpenAreOnlyCounted)
     EXPECT_EQ(boxes.Held(), 2);
 }
 
+// The write answered last is sent again after a sign of a shift, but only a write, only the last
+// command answered, never one of register 1999, and each write once: a meter that puts junk before
+// every reply would otherwise have the same write sent for ever.
+TEST(WriteInDoubtTest, OnlyTheWriteAnsweredLastIsSentAgainAndOnlyOnce)
+{
+    WriteInDoubt doubt;
+    doubt.Answered("SW2000,5*", true);
+    EXPECT_EQ(doubt.TakeBack(), "SW2000,5*");
+    EXPECT_EQ(doubt.TakeBack(), "") << "taken back already";
+
+    doubt.Answered("SW2000,5*", true);  // the write sent again is answered, and junk comes again
+    EXPECT_EQ(doubt.TakeBack(), "") << "a write goes out again once";
+    doubt.Answered("SW2001,6*", true);
+    EXPECT_EQ(doubt.TakeBack(), "SW2001,6*") << "the next write may be sent again";
+
+    doubt.Answered("SW2002,7*", true);
+    doubt.Answered("SR2002*", false);
+    EXPECT_EQ(doubt.TakeBack(), "") << "a read was answered after the write";
+
+    doubt.Answered("SW1999 ERASE MACRO*", true);
+    EXPECT_EQ(doubt.TakeBack(), "") << "answered late on purpose";
+}
+
 }  // namespace
