@@ -98,6 +98,9 @@ void TMain::SetUpEditor()
     SynEdit->setEolMode(QsciScintilla::EolUnix);
     SynEdit->setMarginType(0, QsciScintilla::NumberMargin);
     SynEdit->setMarginWidth(0, QStringLiteral("00000"));
+    // The execution line keeps its colour while the user looks at the watches or steps the macro
+    // from the tool bar: the caret's line is coloured whether or not the editor has the focus.
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
     SynEdit->setAutoIndent(true);
     SynEdit->setIndentationsUseTabs(false);
     SynEdit->setTabIndents(true);

@@ -2,7 +2,9 @@
 // execution line that follows the meter's execution-address register.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTableWidget>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -531,6 +533,75 @@ TEST(BreakpointsTest, TheExecutionLineIsColouredWhileTheCaretStandsOnIt)
     d.main.SynEditPaint();
     EXPECT_EQ(d.main.ExecMarkLine(), 0);
     EXPECT_EQ(d.main.ActiveLineColor, clNone);
+}
+
+// The background the user sees on a line of the editor, right of its text.
+QColor ShownLineBackground(const TMain& main, int line)
+{
+    QsciScintilla* editor = main.SynEdit;
+    const long position = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+    const int top = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    const int height = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line - 1)));
+    const QRect spot(editor->viewport()->width() - 40, top + height / 2, 20, 1);
+    return editor->viewport()->grab(spot).toImage().pixelColor(10, 0);
+}
+
+struct FocusCase {
+    const char* name;
+    std::vector<std::string> trace;  // the meter's execution addresses
+    int breakpoint;                  // the line the gutter click sets before the action
+    // What the user does after the editor had the focus; the macro halts on a line meanwhile.
+    std::function<void(Downloaded&)> act;
+};
+
+// The execution line shows its colour wherever the keyboard focus is: the user halted on a line
+// looks at the watches, or steps the macro with the tool button or the check box.
+TEST(BreakpointsTest, TheExecutionLineKeepsItsColourWhateverHasTheFocus)
+{
+    const FocusCase cases[] = {
+        {"a watch row clicked while halted on the breakpoint", {"90", "104"}, 3,
+         [](Downloaded& d) {
+             QTableWidget* grid = d.main.StringGrid1;
+             const int row = grid->rowCount() > 1 ? 1 : 0;
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               QPoint(10, grid->rowViewportPosition(row) + grid->rowHeight(row) / 2));
+         }},
+        {"a single step from the Start Macro tool button", {"90", "104", "108", "112"}, 3,
+         [](Downloaded& d) {
+             QTest::mouseClick(d.main.SingleStep, Qt::LeftButton, Qt::NoModifier, QPoint(6, d.main.SingleStep->height() / 2));
+             ASSERT_TRUE(d.bench.Settle());
+             QTest::mouseClick(d.main.ToolButton10, Qt::LeftButton);
+         }},
+        {"the Macro Single Step check box while the macro runs", {"100", "104", "108"}, 6,
+         [](Downloaded& d) {
+             QTest::mouseClick(d.main.SingleStep, Qt::LeftButton, Qt::NoModifier, QPoint(6, d.main.SingleStep->height() / 2));
+         }},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Downloaded d(WithTrace(c.trace));
+        d.main.show();
+        d.main.activateWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return QApplication::activeWindow() == &d.main; }));
+        d.main.SynEdit->setFocus();
+        ASSERT_TRUE(test::WaitUntil([&] { return d.main.SynEdit->hasFocus(); }));
+        // A breakpoint the trace never reaches leaves the macro running, polled.
+        emit d.main.SynEdit->marginClicked(1, c.breakpoint - 1, Qt::NoModifier);
+        if (c.breakpoint == 3) ASSERT_TRUE(d.bench.Settle());
+        else ASSERT_TRUE(test::WaitUntil([&] { return d.main.BreakpointsArmed; }, 30000));
+        const QColor plain = ShownLineBackground(d.main, 8);
+
+        c.act(d);
+        ASSERT_TRUE(d.bench.Settle());
+
+        const int line = d.main.ExecMarkLine();
+        ASSERT_NE(line, 0);
+        ASSERT_TRUE(d.main.MacroHalted);
+        ASSERT_EQ(d.main.CaretLine(), line);
+        ASSERT_FALSE(d.main.SynEdit->hasFocus());
+        EXPECT_EQ(ShownLineBackground(d.main, line), ColorToQColor(kHighlight)) << "on line " << line;
+        EXPECT_EQ(ShownLineBackground(d.main, 8), plain) << "the other lines keep the editor's colour";
+    }
 }
 
 TEST(BreakpointsTest, LoadingASourceFileLeavesNoExecutionLine)
