@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
 #include "workbench/FontSizeLimit.h"
+#include "workbench/LineNumberColumn.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/PressedLook.h"
@@ -408,6 +409,7 @@ void SetGutterFontSize(QsciScintilla* editor, int size)
 {
     editor->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZE, static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER),
                           static_cast<long>(size));
+    FitLineNumberColumn(editor);
 }
 
 }  // namespace ulmar

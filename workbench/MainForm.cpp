@@ -14,6 +14,7 @@
 
 #include "platform/Text.h"
 #include "workbench/FindDialogs.h"
+#include "workbench/LineNumberColumn.h"
 #include "workbench/Main.h"
 #include "workbench/StatusDisplay.h"
 #include "workbench/SyntaxHighlighter.h"
@@ -97,7 +98,7 @@ void TMain::SetUpEditor()
     SynEdit->setUtf8(true);
     SynEdit->setEolMode(QsciScintilla::EolUnix);
     SynEdit->setMarginType(0, QsciScintilla::NumberMargin);
-    SynEdit->setMarginWidth(0, QStringLiteral("00000"));
+    KeepLineNumberColumnFitted(SynEdit);
     // The execution line keeps its colour while the user looks at the watches or steps the macro
     // from the tool bar: the caret's line is coloured whether or not the editor has the focus.
     SynEdit->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);

@@ -17,6 +17,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/Unicode.h"
 #include "workbench/DriveAdvice.h"
+#include "workbench/LineNumberColumn.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
 #include "workbench/MainTexts.h"
@@ -187,6 +188,7 @@ void TMain::ApplyTreeFonts()
     TreeView1->setFont(tree);
     TreeView2->setFont(tree);
     SynEdit->setMarginsFont(editor);
+    FitLineNumberColumn(SynEdit);
 }
 
 void TMain::OnClickChangeCompiler(QAction* sender)
