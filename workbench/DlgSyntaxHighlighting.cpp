@@ -354,11 +354,12 @@ void TDlgHighlight::Default()
 }
 
 // A typed size above the list's largest is refused with a message; the dialog stays open on the
-// size box and nothing is applied.
+// size box and nothing is applied. The editor's own size (the syntax file may hold any) passes.
 bool TDlgHighlight::RefuseSize()
 {
     const int largest = StrToInt(FromQ(FontSizeBox->itemText(FontSizeBox->count() - 1)));
-    const std::string refusal = FontSizeRefusal(FontSizeBox->Text(), largest);
+    const std::string refusal =
+        FontSizeRefusal(FontSizeBox->Text(), largest, TargetHighlighter ? TargetHighlighter->EditorFont().pointSize() : 0);
     if (refusal.empty()) return false;
     MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
     FontSizeBox->setFocus();

@@ -8,7 +8,8 @@
 namespace ulmar {
 
 // The message that refuses the size box's text at OK, or "" when OK may take it. Only a number
-// above `largest` is refused; any other text is left to the usual conversion.
-std::string FontSizeRefusal(const std::string& text, int largest);
+// above `largest` is refused, and not the editor's present size `current`: a size the syntax file
+// already holds stays as it is. Any other text is left to the usual conversion.
+std::string FontSizeRefusal(const std::string& text, int largest, int current);
 
 }  // namespace ulmar

@@ -468,7 +468,7 @@ void ExpectOnScreen(const QWidget* widget)
 }
 
 // A syntax file may hold a size the list lacks, however large: the dialog keeps its own size and
-// its buttons on the screen; OK refuses the size until one of the list is chosen.
+// its buttons on the screen, and a size chosen from the list replaces it.
 TEST_F(SyntaxDialog, AHugeSizeInTheFileLeavesTheDialogUsable)
 {
     auto window = Start("[Background]\r\nFontSize=1140\r\nBackground=255\r\n");
@@ -483,10 +483,6 @@ TEST_F(SyntaxDialog, AHugeSizeInTheFileLeavesTheDialogUsable)
             ExpectOnScreen(control);
 
         EXPECT_EQ(d.FontSizeBox->Text(), "1140");
-        d.Button1->click();
-        EXPECT_EQ(fixture.Boxes.Texts(),
-                  (std::vector<std::string>{"The font size 1140 is too large.\r\nChoose a size of 22 or less."}));
-        EXPECT_TRUE(d.isVisible());
         ChooseEntry(d.FontSizeBox, 4);
         return ClickOk(d);
     });
@@ -529,6 +525,45 @@ TEST_F(SyntaxDialog, ATypedSizeAboveTheListIsRefusedAtOk)
     });
     EXPECT_EQ(window->Syntax->EditorFont().pointSize(), 22);
     EXPECT_EQ(fixture.Boxes.Texts().size(), 2u);
+}
+
+// A size beyond the list that the syntax file holds is the editor's own: an OK that leaves it
+// applies the other changes and keeps it. A larger size typed over it is refused as any other,
+// and the editor's own size typed again passes.
+TEST_F(SyntaxDialog, TheFilesOwnSizeBeyondTheListPassesAnUntouchedOk)
+{
+    for (const char* size : {"24", "28", "36", "1140"}) {
+        SCOPED_TRACE(size);
+        fixture.Boxes.Clear();
+        auto window = Start(std::string("[Background]\r\nFontSize=") + size + "\r\nBackground=255\r\n");
+        ASSERT_EQ(window->Syntax->EditorFont().pointSize(), StrToInt(size));
+
+        Run(*window, [](TDlgHighlight& d) {
+            d.Color1->SetColorValue(clLime);
+            return ClickOk(d);
+        });
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_EQ(window->Syntax->CommentAttri().Foreground, clLime);
+        EXPECT_EQ(window->Syntax->EditorFont().pointSize(), StrToInt(size));
+        EXPECT_EQ(TIniFile(SyntaxPath).ReadInteger("Background", "FontSize", 0), StrToInt(size));
+        EXPECT_EQ(TIniFile(SyntaxPath).ReadInteger("Comment", "Foreground", 0), clLime);
+
+        Run(*window, [this, size](TDlgHighlight& d) {
+            d.Color1->SetColorValue(clRed);
+            d.FontSizeBox->SetText("");
+            Type(d.FontSizeBox, "1141");
+            d.Button1->click();
+            EXPECT_EQ(fixture.Boxes.Texts(),
+                      (std::vector<std::string>{"The font size 1141 is too large.\r\nChoose a size of 22 or less."}));
+            EXPECT_TRUE(d.isVisible());
+            d.FontSizeBox->SetText("");
+            Type(d.FontSizeBox, size);
+            return ClickOk(d);
+        });
+        EXPECT_EQ(fixture.Boxes.Texts().size(), 1u);
+        EXPECT_EQ(window->Syntax->CommentAttri().Foreground, clRed);
+        EXPECT_EQ(window->Syntax->EditorFont().pointSize(), StrToInt(size));
+    }
 }
 
 TEST_F(SyntaxDialog, CustomAsksForAColourAndACancelledAskKeepsTheOldOne)
