@@ -19,7 +19,7 @@ int SystemReserve(int fd, off_t offset, off_t length)
     return ::posix_fallocate(fd, offset, length);
 }
 
-const FileWriteCalls kSystemCalls{SystemReserve, ::pwrite, ::rename};
+const FileWriteCalls kSystemCalls{SystemReserve, ::pwrite, ::rename, ::fsync};
 const FileWriteCalls* gCalls = &kSystemCalls;
 
 // Writes `bytes` from the start of the file.
@@ -150,7 +150,7 @@ int FillTemporary(int fd, const std::string& bytes, const struct stat* old)
         if (::fchmod(fd, old->st_mode & 07777) != 0) error = errno;
     }
     if (!error) error = WriteAll(fd, bytes);
-    if (!error && ::fsync(fd) != 0) error = errno;
+    if (!error && gCalls->Flush(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }
@@ -170,19 +170,19 @@ int WriteThroughTemporary(const std::string& target, const std::string& bytes, c
     return 0;
 }
 
-// What an in-place write overwrites: the old length and the old bytes up to the new length (those
-// beyond it are lost only by the final cut, which comes after everything else has worked).
-struct Overwritten {
+// What putting the old file back needs: its length and every one of its bytes, those the new
+// contents overwrite and those past the new end that the cut removes.
+struct OldFile {
     off_t size = 0;
     std::string bytes;
 };
 
-int KeepOverwritten(int fd, size_t newSize, Overwritten& kept)
+int KeepOldFile(int fd, OldFile& kept)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno;
     kept.size = info.st_size;
-    kept.bytes.resize(std::min(static_cast<size_t>(info.st_size), newSize));
+    kept.bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < kept.bytes.size()) {
         const ssize_t n = ::pread(fd, kept.bytes.data() + done, kept.bytes.size() - done, static_cast<off_t>(done));
@@ -193,23 +193,37 @@ int KeepOverwritten(int fd, size_t newSize, Overwritten& kept)
     return 0;
 }
 
-// After a failed write (`error`): the old bytes and the old length again. The error tells too
-// when they cannot be put back.
-int PutBack(int fd, const Overwritten& kept, int error)
+// After a failed write or flush (`error`): the whole old file again, flushed. The error tells too
+// when it cannot be put back.
+int PutBack(int fd, const OldFile& kept, int error)
 {
-    if (WriteAll(fd, kept.bytes) == 0 && ::ftruncate(fd, kept.size) == 0 && ::fsync(fd) == 0) return error;
+    if (WriteAll(fd, kept.bytes) == 0 && ::ftruncate(fd, kept.size) == 0 && gCalls->Flush(fd) == 0) return error;
     return error | kOldBytesNotPutBack;
 }
 
 // The blocks beyond the old end, taken before the first byte is overwritten: a disk without them
 // refuses the save while the file still holds all of its old bytes. A file system that cannot
 // reserve leaves the write to find out (and the old bytes to be put back).
-int ReserveGrowth(int fd, const Overwritten& kept, size_t newSize)
+int ReserveGrowth(int fd, const OldFile& kept, size_t newSize)
 {
     if (static_cast<off_t>(newSize) <= kept.size) return 0;
     const int error = gCalls->Reserve(fd, kept.size, static_cast<off_t>(newSize) - kept.size);
     if (error == EOPNOTSUPP || error == ENOSYS) return 0;
     // A reservation that failed half way may have lengthened the file.
+    return error ? PutBack(fd, kept, error) : 0;
+}
+
+// The new contents over the old, flushed; only then are the old bytes past the new end cut off,
+// and the cut is flushed in its turn. A flush can fail after every write went through (an I/O
+// error, or a full disk or quota that a network file system reports only then): the whole old
+// file is put back.
+int Overwrite(int fd, const std::string& bytes, const OldFile& kept)
+{
+    int error = WriteAll(fd, bytes);
+    if (!error && gCalls->Flush(fd) != 0) error = errno;
+    if (!error && static_cast<off_t>(bytes.size()) < kept.size) {
+        if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || gCalls->Flush(fd) != 0) error = errno;
+    }
     return error ? PutBack(fd, kept, error) : 0;
 }
 
@@ -220,15 +234,10 @@ int WriteInPlace(const std::string& target, const std::string& bytes)
 {
     const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno;
-    Overwritten kept;
-    int error = KeepOverwritten(fd, bytes.size(), kept);
+    OldFile kept;
+    int error = KeepOldFile(fd, kept);
     if (!error) error = ReserveGrowth(fd, kept, bytes.size());
-    if (!error) {
-        error = WriteAll(fd, bytes);
-        if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
-        if (!error && ::fsync(fd) != 0) error = errno;
-        if (error) error = PutBack(fd, kept, error);
-    }
+    if (!error) error = Overwrite(fd, bytes, kept);
     if (::close(fd) != 0 && !error) error = errno;
     return error;
 }

@@ -13,10 +13,11 @@
 // - a file that cannot be replaced by another is written in place: when the folder refuses a
 //   temporary file, when the file has a second name (a hard link, which would keep the old
 //   contents), or when the rename is refused because the file is mounted on its own (EBUSY). The
-//   room beyond the old end is reserved before the first byte is overwritten, and what is
-//   overwritten is kept: whatever fails (a full disk, a quota, an I/O error), the old bytes are
-//   put back and the error is returned. When putting them back fails too, the error says so
-//   (kOldBytesNotPutBack): the file may then hold part of the new contents.
+//   room beyond the old end is reserved before the first byte is overwritten, the whole old file
+//   is kept, and the old bytes past the new end are cut off only once the new contents are
+//   flushed: whatever fails (a full disk, a quota, an I/O error, at a write or at the flush), the
+//   old file is put back and the error is returned. When putting it back fails too, the error
+//   says so (kOldBytesNotPutBack): the file may then hold part of the new contents.
 
 #include <string>
 #include <sys/types.h>
@@ -39,8 +40,8 @@ bool LeftDamaged(int error);
 std::string WriteErrorText(int error);
 
 // The system calls by which the writer changes files. Tests put their own in place to make a
-// disk fill up or fail (a full disk, an I/O error, a file mounted on its own) in the middle of a
-// save; the program never changes them.
+// disk fill up or fail (a full disk, an I/O error, a flush that fails, a file mounted on its own) in
+// the middle of a save; the program never changes them.
 struct FileWriteCalls {
     // As posix_fallocate: 0 or the error number.
     int (*Reserve)(int fd, off_t offset, off_t length);
@@ -48,6 +49,8 @@ struct FileWriteCalls {
     ssize_t (*WriteAt)(int fd, const void* data, size_t size, off_t offset);
     // As rename.
     int (*Rename)(const char* from, const char* to);
+    // As fsync.
+    int (*Flush)(int fd);
 };
 
 // The system's own calls.

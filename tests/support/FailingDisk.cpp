@@ -15,6 +15,8 @@ std::string gFolder;
 unsigned gFaults = 0;
 bool gIoErrorMet = false;
 bool gFaultMet = false;
+bool gFlushFailed = false;
+int gFlushError = EIO;
 
 bool OnTheDisk(const std::string& path)
 {
@@ -86,17 +88,34 @@ int Rename(const char* from, const char* to)
     return SystemFileWriteCalls().Rename(from, to);
 }
 
-const FileWriteCalls kFailingCalls{Reserve, WriteAt, Rename};
+int Flush(int fd)
+{
+    if (OnTheDisk(fd) && (gFaults & FailingDisk::NothingAfterAFault) && gFaultMet) {
+        errno = EIO;
+        return -1;
+    }
+    if (OnTheDisk(fd) && (gFaults & FailingDisk::FlushFails) && !gFlushFailed) {
+        gFlushFailed = true;
+        gFaultMet = true;
+        errno = gFlushError;
+        return -1;
+    }
+    return SystemFileWriteCalls().Flush(fd);
+}
+
+const FileWriteCalls kFailingCalls{Reserve, WriteAt, Rename, Flush};
 
 }  // namespace
 
-FailingDisk::FailingDisk(const std::string& folder, unsigned faults)
+FailingDisk::FailingDisk(const std::string& folder, unsigned faults, int flushError)
 {
     char resolved[PATH_MAX];
     gFolder = std::string(::realpath(folder.c_str(), resolved) ? resolved : folder.c_str()) + "/";
     gFaults = faults;
     gIoErrorMet = false;
     gFaultMet = false;
+    gFlushFailed = false;
+    gFlushError = flushError;
     SetFileWriteCalls(&kFailingCalls);
 }
 

@@ -3,6 +3,7 @@
 // (AtomicFile.h) are replaced for the life of the object. The disk is a folder; only files below
 // it meet the faults, every other file is written as usual.
 
+#include <cerrno>
 #include <string>
 
 namespace ulmar::test {
@@ -17,14 +18,17 @@ public:
         IoError = 2,
         // Each file is mounted on its own: nothing can be renamed over it (EBUSY).
         FilesMountedAlone = 4,
-        // The disk goes away at its first failed write: every later write fails too (EIO), so
-        // nothing overwritten can be put back.
+        // The disk goes away at its first failed write or flush: every later write and flush fails
+        // too (EIO), so nothing overwritten can be put back.
         NothingAfterAFault = 8,
+        // The first flush (fsync) of a file fails with the flush error (EIO, or ENOSPC and EDQUOT as
+        // a network file system reports them only at the flush); later flushes succeed.
+        FlushFails = 16,
     };
     static constexpr long kBlock = 4096;
     static constexpr long kBytesBeforeError = 64;
 
-    FailingDisk(const std::string& folder, unsigned faults);
+    FailingDisk(const std::string& folder, unsigned faults, int flushError = EIO);
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;

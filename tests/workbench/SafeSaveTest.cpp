@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <sys/stat.h>
@@ -126,43 +127,126 @@ const Writer kWriters[] = {
      "Unable to write to "},
 };
 
-// A full disk or an I/O error in the middle of a save written in place: the file holds its old
-// bytes afterwards, byte for byte, and the user is told what went wrong.
+// Writers whose save makes the file shorter: the old bytes past the new end must come back too.
+const Writer kShorteningWriters[] = {
+    {"the source, shortened",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         // 20,400 bytes of which the save keeps 8,000.
+         const std::string path = fixture.Install.WriteFile("locked/pump.bas", RepeatedLines("a = a + 1 ' old", 20400));
+         window = fixture.Start();
+         fixture.AnswerDialog(path);
+         window->Open1Click();
+         window->SynEdit->setText(QString::fromStdString(RepeatedLines("b = b * 2 ' new", 8000)));
+         ::chmod((fixture.Install.Folder() + "locked").c_str(), 0555);
+         return path;
+     },
+     kWriters[0].disk, kWriters[0].write, kWriters[0].told},
+    {"the settings file, shortened",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         window = fixture.Start();
+         // "path" names a deep folder, and settings follow the key that holds it.
+         fixture.Install.WriteFile(kDeepSource, "a = 1\r\n");
+         fixture.AnswerDialog(fixture.Install.Folder() + kDeepSource);
+         window->Open1Click();
+         test::WriteBytes(fixture.Install.RegistryPath(),
+                          ReadFile(fixture.Install.RegistryPath()) +
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Notes]\r\n\"Text\"=\"" + std::string(300, 'x') +
+                              "\"\r\n\"Count\"=dword:00000007\r\n\r\n");
+         fixture.Install.WriteFile("pump.bas", "a = 1\r\n");
+         ::chmod(fixture.Install.Folder().c_str(), 0555);
+         return fixture.Install.RegistryPath();
+     },
+     kWriters[1].disk,
+     [](test::WorkbenchFixture& fixture, TMain& window) {
+         // A source in the installation folder itself: "path" becomes shorter.
+         fixture.AnswerDialog(fixture.Install.Folder() + "pump.bas");
+         window.Open1Click();
+     },
+     kWriters[1].told},
+    {"the syntax file, shortened",
+     [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
+         const std::string path = fixture.Install.WriteFile(
+             "config/syntax.ini", "[Keywords]\r\nA=Dim\r\n[Background]\r\nFontName=" + std::string(400, 'f') +
+                                      "\r\nFontSize=12\r\n; " + std::string(3000, 'x') + "\r\n");
+         window = fixture.Start();
+         ::chmod((fixture.Install.Folder() + "config").c_str(), 0555);
+         return path;
+     },
+     kWriters[2].disk, kWriters[2].write, kWriters[2].told},
+};
+
+struct Fault {
+    unsigned fault;
+    int flushError;
+    const char* reason;
+};
+
+// The old bytes that are not there any more: changed, or cut off.
+size_t BytesLost(const std::string& before, const std::string& after)
+{
+    size_t lost = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (i >= after.size() || after[i] != before[i]) ++lost;
+    return lost;
+}
+
+// A fault in the middle of a save written in place: the file holds its old bytes afterwards, byte
+// for byte, the user is told what went wrong, and the program starts again as before.
+void ExpectOldBytesKept(const Writer& writer, const Fault& fault)
+{
+    SCOPED_TRACE(std::string(writer.what) + ", " + fault.reason);
+    test::WorkbenchFixture fixture;
+    fixture.InstallCompiler();
+    std::unique_ptr<TMain> window;
+    const std::string path = writer.setUp(fixture, window);
+    const std::string before = ReadFile(path);
+    std::string told;
+    {
+        const FailingDisk disk(writer.disk(fixture), fault.fault, fault.flushError);
+        told = Shown(fixture, [&] { writer.write(fixture, *window); });
+    }
+    SetModalRunner<TDlgHighlight>(nullptr);
+    ::chmod(writer.disk(fixture).c_str(), 0755);
+
+    EXPECT_EQ(ReadFile(path).size(), before.size());
+    EXPECT_EQ(BytesLost(before, ReadFile(path)), 0u);
+    EXPECT_TRUE(ReadFile(path) == before) << "the old bytes are gone";
+    EXPECT_TRUE(Contains(told, writer.told)) << told;
+    if (Contains(writer.what, "the source")) {
+        EXPECT_TRUE(Contains(told, fault.reason)) << told;
+        EXPECT_TRUE(window->Modified);
+    }
+    // What is left starts again as it was.
+    window.reset();
+    fixture.Boxes.Clear();
+    TMain again;
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+}
+
+// A flush (fsync) that fails once: at once on a local disk (EIO), or where a network file system
+// reports a full disk or a quota only then.
+const Fault kFlushFaults[] = {{FailingDisk::FlushFails, EIO, "Input/output error"},
+                              {FailingDisk::FlushFails, ENOSPC, "No space left on device"},
+                              {FailingDisk::FlushFails, EDQUOT, "Disk quota exceeded"}};
+
+// A full disk, an I/O error or a failed flush in the middle of a save written in place.
 TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
 {
-    const struct {
-        unsigned fault;
-        const char* reason;
-    } faults[] = {{FailingDisk::Full, "No space left on device"}, {FailingDisk::IoError, "Input/output error"}};
+    const Fault faults[] = {{FailingDisk::Full, EIO, "No space left on device"},
+                            {FailingDisk::IoError, EIO, "Input/output error"}};
     for (const Writer& writer : kWriters) {
-        for (const auto& fault : faults) {
-            SCOPED_TRACE(std::string(writer.what) + ", " + fault.reason);
-            test::WorkbenchFixture fixture;
-            fixture.InstallCompiler();
-            std::unique_ptr<TMain> window;
-            const std::string path = writer.setUp(fixture, window);
-            const std::string before = ReadFile(path);
-            std::string told;
-            {
-                const FailingDisk disk(writer.disk(fixture), fault.fault);
-                told = Shown(fixture, [&] { writer.write(fixture, *window); });
-            }
-            SetModalRunner<TDlgHighlight>(nullptr);
-            ::chmod(writer.disk(fixture).c_str(), 0755);
+        for (const Fault& fault : faults) ExpectOldBytesKept(writer, fault);
+        for (const Fault& fault : kFlushFaults) ExpectOldBytesKept(writer, fault);
+    }
+}
 
-            EXPECT_EQ(ReadFile(path).size(), before.size());
-            EXPECT_TRUE(ReadFile(path) == before) << "the old bytes are gone";
-            EXPECT_TRUE(Contains(told, writer.told)) << told;
-            if (std::string(writer.what) == "the source") {
-                EXPECT_TRUE(Contains(told, fault.reason)) << told;
-                EXPECT_TRUE(window->Modified);
-            }
-            // What is left starts again as it was.
-            window.reset();
-            fixture.Boxes.Clear();
-            TMain again;
-            EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
-        }
+// A save that makes the file shorter and then fails, at a write or at the flush: the bytes past
+// the new end come back with the rest, so the settings file stays readable with every setting.
+TEST(FailingDisk, AFileShortenedInPlaceKeepsItsOldBytesPastTheNewEnd)
+{
+    for (const Writer& writer : kShorteningWriters) {
+        ExpectOldBytesKept(writer, {FailingDisk::IoError, EIO, "Input/output error"});
+        for (const Fault& fault : kFlushFaults) ExpectOldBytesKept(writer, fault);
     }
 }
 
@@ -170,23 +254,32 @@ TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
 // bytes cannot be put back: the user is told that the file may be damaged, not only the first error.
 TEST(FailingDisk, AFileWhoseOldBytesCannotBePutBackIsSaidToBeDamaged)
 {
+    // A change of the settings that is not hidden behind the Open's own message.
+    const auto saveAsInTheDeepFolder = [](test::WorkbenchFixture& fixture, TMain& window) {
+        fixture.AnswerDialog(fixture.Install.Folder() + kDeepSource);
+        window.SaveAs1->trigger();
+    };
+    // The same, with the source off the failing disk, so that the first flush is the settings file's.
+    const auto saveAsElsewhere = [](test::WorkbenchFixture& fixture, TMain& window) {
+        static const QTemporaryDir elsewhere;
+        fixture.AnswerDialog(elsewhere.path().toStdString() + "/pump.bas");
+        window.SaveAs1->trigger();
+    };
     const struct {
         const Writer& writer;
+        unsigned first;  // the first fault: a write, or the flush after every write went through
         std::function<void(test::WorkbenchFixture&, TMain&)> write;  // when not the writer's own
         const char* told;
     } cases[] = {
-        {kWriters[0], nullptr, "Cannot create file \""},
-        // A change of the settings that is not hidden behind the Open's own message.
-        {kWriters[1],
-         [](test::WorkbenchFixture& fixture, TMain& window) {
-             fixture.AnswerDialog(fixture.Install.Folder() + kDeepSource);
-             window.SaveAs1->trigger();
-         },
-         "Failed to set data for 'path'"},
-        {kWriters[2], nullptr, "Unable to write to "},
+        {kWriters[0], FailingDisk::IoError, nullptr, "Cannot create file \""},
+        {kWriters[1], FailingDisk::IoError, saveAsInTheDeepFolder, "Failed to set data for 'path'"},
+        {kWriters[2], FailingDisk::IoError, nullptr, "Unable to write to "},
+        {kWriters[0], FailingDisk::FlushFails, nullptr, "Cannot create file \""},
+        {kWriters[1], FailingDisk::FlushFails, saveAsElsewhere, "Failed to set data for 'path'"},
+        {kWriters[2], FailingDisk::FlushFails, nullptr, "Unable to write to "},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.writer.what);
+        SCOPED_TRACE(std::string(c.writer.what) + (c.first == FailingDisk::IoError ? ", a write fails" : ", the flush fails"));
         test::WorkbenchFixture fixture;
         fixture.InstallCompiler();
         std::unique_ptr<TMain> window;
@@ -194,7 +287,7 @@ TEST(FailingDisk, AFileWhoseOldBytesCannotBePutBackIsSaidToBeDamaged)
         const std::string before = ReadFile(path);
         std::string told;
         {
-            const FailingDisk disk(c.writer.disk(fixture), FailingDisk::IoError | FailingDisk::NothingAfterAFault);
+            const FailingDisk disk(c.writer.disk(fixture), c.first | FailingDisk::NothingAfterAFault);
             told = Shown(fixture, [&] { (c.write ? c.write : c.writer.write)(fixture, *window); });
         }
         SetModalRunner<TDlgHighlight>(nullptr);
@@ -237,6 +330,26 @@ TEST_F(SafeSaveTest, EveryNameTheFileSystemAllowsSaves)
         EXPECT_EQ(QDir(QString::fromStdString(Native("work"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
         QFile::remove(QString::fromStdString(Native("work/" + name)));
     }
+}
+
+// The flush of the temporary file fails: the source is left as it was, no temporary file stays,
+// and the edit stays in the editor.
+TEST_F(SafeSaveTest, AFailedFlushOfTheNewContentsLeavesTheSourceAsItWas)
+{
+    const std::string path = fixture.Install.WriteFile("work/pump.bas", "old text\r\n");
+    fixture.AnswerDialog(path);
+    window->Open1Click();
+    window->SynEdit->setText(QStringLiteral("new text"));
+    std::string told;
+    {
+        const FailingDisk disk(Native("work"), FailingDisk::FlushFails);
+        told = Shown(fixture, [&] { window->Save1->trigger(); });
+    }
+    EXPECT_TRUE(Contains(told, "Cannot create file \"")) << told;
+    EXPECT_TRUE(Contains(told, "Input/output error")) << told;
+    EXPECT_EQ(ReadFile(path), "old text\r\n");
+    EXPECT_TRUE(window->Modified);
+    EXPECT_EQ(QDir(QString::fromStdString(Native("work"))).entryList(QDir::Files | QDir::Hidden), QStringList{"pump.bas"});
 }
 
 // A file with a second name is rewritten, so that both names see the save.
