@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QThread>
 
+#include <csignal>
 #include <optional>
 
 #include "platform/Dialogs.h"
@@ -82,6 +83,10 @@ std::string ParamStr(int index)
 UlmarApplication::UlmarApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InitUlmarResources();
+    // Under a file-size limit (ulimit -f) a write past it must fail with EFBIG, to be reported as
+    // any failed save is, instead of ending the program with the user's edit. The compiler and
+    // the converter are started with the default handling again.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Every window of the program shows its icon (the desktop entry names the same picture).
     setWindowIcon(QIcon(QStringLiteral(":/images/ulmar.png")));
     terminated = false;

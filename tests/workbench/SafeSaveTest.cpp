@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -350,6 +351,59 @@ TEST_F(SafeSaveTest, AFailedFlushOfTheNewContentsLeavesTheSourceAsItWas)
     EXPECT_EQ(ReadFile(path), "old text\r\n");
     EXPECT_TRUE(window->Modified);
     EXPECT_EQ(QDir(QString::fromStdString(Native("work"))).entryList(QDir::Files | QDir::Hidden), QStringList{"pump.bas"});
+}
+
+// A soft limit on the size of the files this process writes (ulimit -f), for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit old {};
+};
+
+// Under a file-size limit a save of a bigger source fails like any other failed save: the program
+// goes on, the user reads why, the edit stays in the editor, and no temporary file is left behind.
+TEST_F(SafeSaveTest, ASaveBeyondTheFileSizeLimitFailsAndTheEditStays)
+{
+    const struct {
+        const char* what;
+        mode_t folderMode;  // 0555: the folder takes no temporary file, the save is written in place
+    } cases[] = {{"through a temporary file", 0755}, {"in place", 0555}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = fixture.Install.WriteFile("work/big.bas", "a = 1\r\n");
+        fixture.AnswerDialog(path);
+        window->Open1Click();
+        // 148 kB under a limit of 128 kB.
+        const std::string edited = RepeatedLines("big = big + 1 ' a long source", 148 * 1024);
+        window->SynEdit->setText(QString::fromStdString(edited));
+        ::chmod(Native("work").c_str(), c.folderMode);
+        std::string told;
+        {
+            const FileSizeLimit limit(128 * 1024);
+            told = Shown(fixture, [&] { window->Save1->trigger(); });
+        }
+        ::chmod(Native("work").c_str(), 0755);
+
+        EXPECT_TRUE(Contains(told, "Cannot create file \"")) << told;
+        EXPECT_TRUE(Contains(told, "big.bas\". File too large")) << told;
+        EXPECT_TRUE(window->Modified);
+        EXPECT_GT(FromQ(window->SynEdit->text()).size(), 140u * 1024u) << "the edit is gone";
+        EXPECT_EQ(ReadFile(path), "a = 1\r\n");
+        EXPECT_EQ(QDir(QString::fromStdString(Native("work"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"big.bas"});
+        QFile::remove(QString::fromStdString(path));
+    }
 }
 
 // A file with a second name is rewritten, so that both names see the save.
