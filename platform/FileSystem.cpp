@@ -16,6 +16,10 @@ namespace ulmar {
 
 namespace {
 
+// Where a path text is split into names: a backslash, or a slash, which a native path written in
+// the settings brings and every file operation accepts alike.
+constexpr char kSeparators[] = "\\/";
+
 bool IsDrivePrefix(const std::string& path)
 {
     if (path.size() < 2 || path[1] != ':') return false;
@@ -101,13 +105,13 @@ std::string MatchCase(const std::string& pathText)
     size_t start = IsDrivePrefix(pathText) ? 2 : 0;
     std::string result = pathText.substr(0, start);
     for (;;) {
-        size_t end = pathText.find('\\', start);
+        size_t end = pathText.find_first_of(kSeparators, start);
         if (end == std::string::npos) end = pathText.size();
         const std::string name = pathText.substr(start, end - start);
         const bool plain = name.empty() || name == "." || name == "..";
         result += plain || EntryExists(result + name) ? name : MatchedName(result, name);
         if (end == pathText.size()) return result;
-        result += '\\';
+        result += pathText[end];
         start = end + 1;
     }
 }
@@ -190,9 +194,10 @@ bool DeleteFile(const std::string& pathText)
 
 void DeleteEveryCase(const std::string& pathText)
 {
-    const size_t cut = pathText.find_last_of("\\:");
+    const size_t cut = pathText.find_last_of(std::string(kSeparators) + ":");
     const std::string folder = cut == std::string::npos ? std::string() : pathText.substr(0, cut + 1);
-    for (const std::string& variant : CaseVariants(folder, FileNamePart(pathText))) DeleteFile(folder + variant);
+    const std::string name = pathText.substr(cut == std::string::npos ? 0 : cut + 1);
+    for (const std::string& variant : CaseVariants(folder, name)) DeleteFile(folder + variant);
 }
 
 bool RenameFile(const std::string& fromText, const std::string& toText)

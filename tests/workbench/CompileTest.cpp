@@ -169,6 +169,67 @@ TEST(CompileWorkFiles, EveryCaseOfAWorkFileLeftBeforeTheRunIsRemovedAndNeverTake
     }
 }
 
+// The settings may name the installation folder in any form that start-up and the compile take:
+// in each, the work files are deleted before and after the run in whatever case they were left,
+// and the compiler's results are found in whatever case it wrote them.
+TEST(CompileWorkFiles, AreDeletedWhateverFormTheInstallationFolderIsWrittenIn)
+{
+    const struct {
+        const char* what;
+        std::string (*form)(const std::string& native);  // the installation folder's native path, as written
+    } cases[] = {
+        {"a Windows path", [](const std::string& native) { return PathText(native); }},
+        {"a native path", [](const std::string& native) { return native; }},
+        {"a native path ending in a backslash",
+         [](const std::string& native) { return native.substr(0, native.size() - 1) + "\\"; }},
+        {"drive Z: with backslashes", [](const std::string& native) { return "Z:" + PathText(native); }},
+        {"drive Z: with slashes", [](const std::string& native) { return "Z:" + native; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WorkbenchFixture fixture;
+        // A prefix without drive links: Z: is the root.
+        const test::ScopedEnv wine("WINEPREFIX", (fixture.Install.Folder() + "prefix").c_str());
+        fixture.InstallCompiler();
+        const std::string folder = fixture.Install.Folder();
+        std::string install;
+        for (char ch : c.form(folder)) install += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        std::vector<std::string> settings = fixture.Install.DefaultSettings("Test");
+        settings[0] = "\"Install\"=\"" + install + "\"";
+        fixture.Install.WriteSettings(settings, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                                    test::WorkbenchFixture::DefaultCompilerKey());
+        const std::string source = fixture.Install.WriteFile("src/pump.bas", "Dim a\r\n");
+        SetCommandLine({source});
+        TMain window;
+        ASSERT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        ASSERT_TRUE(window.ToolButton6->isEnabled());
+        const auto workFilesLeft = [&] {
+            return QDir(QString::fromStdString(folder))
+                .entryList({"compile.bas", "compile.cmp", "compile.ee", "compile.hex", "error.err"},
+                           QDir::Files | QDir::Hidden)
+                .join(' ')
+                .toStdString();
+        };
+
+        // An old result of another run, in capitals: removed before the run, never taken.
+        fixture.Install.WriteFile("COMPILE.CMP", "100: 1\r\n");
+        fixture.Install.WriteFile("Error.Err", "pump.bas: Error 1 undefined\r\n");
+        window.Compile1Click();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+        EXPECT_FALSE(window.Compiled);
+        EXPECT_EQ(workFilesLeft(), "");
+
+        // The compiler writes its result in capitals.
+        fixture.Behave("COMPILE.CMP", "100: 5\r\n");
+        window.Compile1Click();
+        EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{"Code compiled succesfully."});
+        EXPECT_TRUE(window.Compiled);
+        EXPECT_EQ(ReadFile(folder + "src/pump.cmp"), "100: 5\r\n");
+        EXPECT_EQ(ReadFile(folder + "seen.bas"), "Dim a\r\n");
+        EXPECT_EQ(workFilesLeft(), "");
+    }
+}
+
 TEST_F(CompileTest, ACompilerThatCannotStartReportsTheSystemsNumber)
 {
     std::remove(Work("comp.exe").c_str());
