@@ -54,6 +54,8 @@ struct Switches {
     int fragmentPauseMs = 10;     // pause between two pieces
     int garbageCount = 0;         // replies preceded by a line of junk
     std::string garbageLine = "#?!~junk~!?#";
+    int junkEveryMs = 0;          // > 0: a line of junk (garbageLine) every this many ms, whatever
+                                  // is asked (a macro left printing); follows the next command heard
     int dropAfter = 0;            // > 0: the connection is closed after this many commands
     std::string hangUpOn;         // the line goes down on the first command heard as this, unanswered
     std::string wrongRegister;    // this register ...

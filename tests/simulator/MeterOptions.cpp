@@ -147,6 +147,7 @@ const std::vector<Option>& Options()
         {"--fragment-pause", true, SwitchInt(&Switches::fragmentPauseMs, 0, 60000)},
         {"--garbage", false, Always(&Switches::garbageCount)},
         {"--garbage-for", true, SwitchInt(&Switches::garbageCount, 0, 1000000)},
+        {"--junk-every", true, SwitchInt(&Switches::junkEveryMs, 0, 600000)},
         {"--drop-after", true, SwitchInt(&Switches::dropAfter, 0, 1000000)},
         {"--hang-up-on", true, [](SimOptions& o, const std::string& v, std::string&) {
              o.switches.hangUpOn = v;
@@ -268,6 +269,7 @@ std::string UsageText()
            "  --fragment BYTES                send replies in pieces of BYTES\n"
            "  --fragment-pause MS             pause between pieces (default 10)\n"
            "  --garbage | --garbage-for N     a line of junk before each reply (or the next N)\n"
+           "  --junk-every MS                 a line of junk every MS, asked or not (a macro printing)\n"
            "  --drop-after N                  close the connection after N commands\n"
            "  --hang-up-on COMMAND            the line goes down on the first COMMAND heard (e.g. SR1010*),\n"
            "                                  unanswered (a pseudo-terminal comes back as a new device)\n"

@@ -46,7 +46,7 @@ TEST(MeterSimOptions, TransportsAndMeter)
 TEST(MeterSimOptions, Switches)
 {
     SimOptions o = Parsed({"--tcp", "0", "--silent", "--delay", "250", "--fragment", "2", "--fragment-pause",
-                           "5", "--garbage", "--drop-after", "3", "--wrong-readback", "A:4", "--hang-up-on",
+                           "5", "--garbage", "--junk-every", "50", "--drop-after", "3", "--wrong-readback", "A:4", "--hang-up-on",
                            "SR1010*"});
     EXPECT_EQ(o.tcpPort, 0);
     EXPECT_EQ(o.switches.silentCount, -1);
@@ -54,6 +54,7 @@ TEST(MeterSimOptions, Switches)
     EXPECT_EQ(o.switches.fragmentBytes, 2);
     EXPECT_EQ(o.switches.fragmentPauseMs, 5);
     EXPECT_EQ(o.switches.garbageCount, -1);
+    EXPECT_EQ(o.switches.junkEveryMs, 50);
     EXPECT_EQ(o.switches.dropAfter, 3);
     EXPECT_EQ(o.switches.hangUpOn, "SR1010*");
     EXPECT_EQ(o.switches.wrongRegister, "A");

@@ -31,19 +31,38 @@ void ReplyWriter::Post(const Reply& reply, const Switches& switches)
     QByteArray bytes;
     for (const std::string& line : reply.lines) bytes += QByteArray(line.data(), qsizetype(line.size())) + "\r\n";
     const qint64 now = clock_.elapsed();
-    qint64 due = std::max(now + (bytes.isEmpty() ? 0 : switches.delayMs), lastDue_);
-    const qsizetype piece = switches.fragmentBytes > 0 ? switches.fragmentBytes : bytes.size();
-    for (qsizetype at = 0; at < bytes.size(); at += piece) {
-        Schedule(due, bytes.mid(at, piece), false);
-        due += switches.fragmentPauseMs;
-    }
-    if (reply.hangUp) Schedule(std::max(lastDue_, now), {}, true);
+    for (Piece& piece : Pieces(std::max(now + (bytes.isEmpty() ? 0 : switches.delayMs), lastDue_), bytes, switches))
+        Schedule(piece.due, std::move(piece.bytes), false, piece.first);
+    if (reply.hangUp) Schedule(std::max(lastDue_, now), {}, true, true);
     Flush();
 }
 
-void ReplyWriter::Schedule(qint64 due, QByteArray bytes, bool hangUp)
+void ReplyWriter::PostUnasked(const std::string& line, const Switches& switches)
 {
-    pieces_.push_back({due, std::move(bytes), hangUp});
+    const QByteArray bytes = QByteArray(line.data(), qsizetype(line.size())) + "\r\n";
+    const std::deque<Piece> junk = Pieces(clock_.elapsed(), bytes, switches);
+    // Behind the rest of a reply that has begun to go out, ahead of every reply still to begin.
+    auto at = std::find_if(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.first; });
+    pieces_.insert(at, junk.begin(), junk.end());
+    if (lastDue_ < junk.back().due) lastDue_ = junk.back().due;
+    Flush();
+}
+
+// A reply's bytes from `due` on, in pieces of the fragment switch's size.
+std::deque<ReplyWriter::Piece> ReplyWriter::Pieces(qint64 due, const QByteArray& bytes, const Switches& switches) const
+{
+    std::deque<Piece> pieces;
+    const qsizetype size = switches.fragmentBytes > 0 ? switches.fragmentBytes : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += size) {
+        pieces.push_back({due, bytes.mid(at, size), false, at == 0});
+        due += switches.fragmentPauseMs;
+    }
+    return pieces;
+}
+
+void ReplyWriter::Schedule(qint64 due, QByteArray bytes, bool hangUp, bool first)
+{
+    pieces_.push_back({due, std::move(bytes), hangUp, first});
     lastDue_ = due;
 }
 
@@ -82,6 +101,9 @@ MeterSession::MeterSession(MeterCore& core, ReplyWriter::Sink sink, ReplyWriter:
               this)
 {
     core_.Connect();
+    junk_.setTimerType(Qt::PreciseTimer);
+    connect(&junk_, &QTimer::timeout, this, &MeterSession::SendJunk);
+    FollowJunkSwitch();
 }
 
 void MeterSession::Receive(const QByteArray& bytes)
@@ -90,6 +112,23 @@ void MeterSession::Receive(const QByteArray& bytes)
         if (hungUp_) return;
         writer_.Post(core_.Handle(command), core_.switches);
     }
+    FollowJunkSwitch();
+}
+
+void MeterSession::FollowJunkSwitch()
+{
+    const int every = hungUp_ ? 0 : core_.switches.junkEveryMs;
+    if (every <= 0) {
+        junk_.stop();
+    } else if (!junk_.isActive() || junk_.interval() != every) {
+        junk_.start(every);
+    }
+}
+
+void MeterSession::SendJunk()
+{
+    FollowJunkSwitch();
+    if (junk_.isActive()) writer_.PostUnasked(core_.switches.garbageLine, core_.switches);
 }
 
 // ---- MeterTcpServer ----

@@ -32,6 +32,9 @@ public:
     ReplyWriter(Sink sink, HangUp hangUp, QObject* parent = nullptr);
 
     void Post(const Reply& reply, const Switches& switches);
+    // A line nobody asked for: at once, ahead of replies held back by the delay switch, in pieces
+    // as replies are, but never inside a reply that has begun to go out.
+    void PostUnasked(const std::string& line, const Switches& switches);
     void Clear();
     bool Idle() const { return pieces_.empty(); }
 
@@ -40,8 +43,10 @@ private:
         qint64 due;
         QByteArray bytes;
         bool hangUp;
+        bool first;  // the first piece of a reply (or the hang-up)
     };
-    void Schedule(qint64 due, QByteArray bytes, bool hangUp);
+    void Schedule(qint64 due, QByteArray bytes, bool hangUp, bool first);
+    std::deque<Piece> Pieces(qint64 due, const QByteArray& bytes, const Switches& switches) const;
     void Flush();
 
     Sink sink_;
@@ -61,10 +66,15 @@ public:
     void Receive(const QByteArray& bytes);
 
 private:
+    // The junk switch's pace, as the switches stand now.
+    void FollowJunkSwitch();
+    void SendJunk();
+
     MeterCore& core_;
     CommandFramer framer_;
     bool hungUp_ = false;  // after a hang-up the line hears nothing more
     ReplyWriter writer_;
+    QTimer junk_;
 };
 
 // TCP/IP on 127.0.0.1 only. One client at a time, as a serial-to-network adapter serves one:

@@ -98,6 +98,27 @@ TEST_F(MeterSimReplyWriter, HangUpFollowsTheLastReply)
     EXPECT_EQ(pieces, Lines{"<hang-up>"}) << "a silent command can end the line too";
 }
 
+// A macro left printing: its lines go out at once, ahead of a reply the meter holds back, but
+// never inside a reply that has begun to go out.
+TEST_F(MeterSimReplyWriter, UnaskedLinesGoAheadOfLateRepliesButNotIntoOne)
+{
+    switches.delayMs = 100;
+    writer.Post({{"late"}, false}, switches);
+    writer.PostUnasked("junk", switches);
+    EXPECT_EQ(pieces, Lines{"junk\r\n"});
+    ASSERT_TRUE(WaitFor([&] { return writer.Idle(); }));
+    EXPECT_EQ(pieces, (Lines{"junk\r\n", "late\r\n"}));
+
+    pieces.clear();
+    switches.delayMs = 0;
+    switches.fragmentBytes = 2;
+    switches.fragmentPauseMs = 15;
+    writer.Post({{"1234"}, false}, switches);
+    writer.PostUnasked("j", switches);
+    ASSERT_TRUE(WaitFor([&] { return writer.Idle(); }));
+    EXPECT_EQ(pieces, (Lines{"12", "34", "\r\n", "j\r", "\n"}));
+}
+
 // ---- TCP/IP ----
 
 class TcpClient {
@@ -189,6 +210,32 @@ TEST_F(MeterSimTcp, SilenceAndGarbageOnTheLine)
     EXPECT_EQ(client.Line(), core.switches.garbageLine + "\r\n");
     EXPECT_EQ(client.Line(), "0\r\n");
     EXPECT_FALSE(client.socket.canReadLine());
+}
+
+// The junk switch: lines of junk keep coming whatever is asked, and replies still come whole;
+// switched off, the junk stops with the next command heard.
+TEST_F(MeterSimTcp, JunkEveryFewMillisecondsUntilSwitchedOff)
+{
+    core.switches.junkEveryMs = 5;
+    TcpClient client(server.Port());
+    client.Send("SR1000*");
+    int junk = 0;
+    int replies = 0;
+    while (replies == 0 || junk < 3) {
+        const std::string line = client.Line();
+        ASSERT_NE(line, "<none>");
+        if (line == core.switches.garbageLine + "\r\n") ++junk;
+        else if (line == "4.10\r\n") ++replies;
+        else ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(replies, 1);
+
+    std::string line;
+    core.switches.junkEveryMs = 0;
+    client.Send("SR1010*");
+    while ((line = client.Line()) != "0\r\n") ASSERT_EQ(line, core.switches.garbageLine + "\r\n");
+    client.Send("SR1000*");
+    EXPECT_EQ(client.Line(), "4.10\r\n") << "no junk after the command that found the switch off";
 }
 
 TEST_F(MeterSimTcp, DroppedConnectionAfterItsCountThenANewOne)
