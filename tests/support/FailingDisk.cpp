@@ -15,7 +15,8 @@ std::string gFolder;
 unsigned gFaults = 0;
 bool gIoErrorMet = false;
 bool gFaultMet = false;
-bool gFlushFailed = false;
+// The flushes that succeed before the one that fails; -1 once it has failed.
+int gFlushesBeforeFault = 0;
 int gFlushError = EIO;
 
 bool OnTheDisk(const std::string& path)
@@ -94,8 +95,8 @@ int Flush(int fd)
         errno = EIO;
         return -1;
     }
-    if (OnTheDisk(fd) && (gFaults & FailingDisk::FlushFails) && !gFlushFailed) {
-        gFlushFailed = true;
+    if (OnTheDisk(fd) && (gFaults & FailingDisk::FlushFails) && gFlushesBeforeFault >= 0 &&
+        gFlushesBeforeFault-- == 0) {
         gFaultMet = true;
         errno = gFlushError;
         return -1;
@@ -107,14 +108,14 @@ const FileWriteCalls kFailingCalls{Reserve, WriteAt, Rename, Flush};
 
 }  // namespace
 
-FailingDisk::FailingDisk(const std::string& folder, unsigned faults, int flushError)
+FailingDisk::FailingDisk(const std::string& folder, unsigned faults, int flushError, int flushesBeforeFault)
 {
     char resolved[PATH_MAX];
     gFolder = std::string(::realpath(folder.c_str(), resolved) ? resolved : folder.c_str()) + "/";
     gFaults = faults;
     gIoErrorMet = false;
     gFaultMet = false;
-    gFlushFailed = false;
+    gFlushesBeforeFault = flushesBeforeFault;
     gFlushError = flushError;
     SetFileWriteCalls(&kFailingCalls);
 }

@@ -21,14 +21,15 @@ public:
         // The disk goes away at its first failed write or flush: every later write and flush fails
         // too (EIO), so nothing overwritten can be put back.
         NothingAfterAFault = 8,
-        // The first flush (fsync) of a file fails with the flush error (EIO, or ENOSPC and EDQUOT as
-        // a network file system reports them only at the flush); later flushes succeed.
+        // One flush (fsync) on the disk fails with the flush error (EIO, or ENOSPC and EDQUOT as a
+        // network file system reports them only at the flush): the first, or the one after
+        // `flushesBeforeFault` flushes that succeed; later flushes succeed.
         FlushFails = 16,
     };
     static constexpr long kBlock = 4096;
     static constexpr long kBytesBeforeError = 64;
 
-    FailingDisk(const std::string& folder, unsigned faults, int flushError = EIO);
+    FailingDisk(const std::string& folder, unsigned faults, int flushError = EIO, int flushesBeforeFault = 0);
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;

@@ -167,8 +167,8 @@ const Writer kShorteningWriters[] = {
     {"the syntax file, shortened",
      [](test::WorkbenchFixture& fixture, std::unique_ptr<TMain>& window) {
          const std::string path = fixture.Install.WriteFile(
-             "config/syntax.ini", "[Keywords]\r\nA=Dim\r\n[Background]\r\nFontName=" + std::string(400, 'f') +
-                                      "\r\nFontSize=12\r\n; " + std::string(3000, 'x') + "\r\n");
+             "config/syntax.ini", "[Keywords]\r\nA=Dim\r\n[Background]\r\nFontName=" + std::string(3000, 'f') +
+                                      "\r\nFontSize=12\r\n; " + std::string(1000, 'x') + "\r\n");
          window = fixture.Start();
          ::chmod((fixture.Install.Folder() + "config").c_str(), 0555);
          return path;
@@ -180,6 +180,7 @@ struct Fault {
     unsigned fault;
     int flushError;
     const char* reason;
+    int flushesBeforeFault = 0;  // with FlushFails: 1 for the flush of the cut past the new end
 };
 
 // The old bytes that are not there any more: changed, or cut off.
@@ -195,7 +196,8 @@ size_t BytesLost(const std::string& before, const std::string& after)
 // for byte, the user is told what went wrong, and the program starts again as before.
 void ExpectOldBytesKept(const Writer& writer, const Fault& fault)
 {
-    SCOPED_TRACE(std::string(writer.what) + ", " + fault.reason);
+    SCOPED_TRACE(std::string(writer.what) + ", " + fault.reason + ", after " + std::to_string(fault.flushesBeforeFault) +
+                 " flushes");
     test::WorkbenchFixture fixture;
     fixture.InstallCompiler();
     std::unique_ptr<TMain> window;
@@ -203,7 +205,7 @@ void ExpectOldBytesKept(const Writer& writer, const Fault& fault)
     const std::string before = ReadFile(path);
     std::string told;
     {
-        const FailingDisk disk(writer.disk(fixture), fault.fault, fault.flushError);
+        const FailingDisk disk(writer.disk(fixture), fault.fault, fault.flushError, fault.flushesBeforeFault);
         told = Shown(fixture, [&] { writer.write(fixture, *window); });
     }
     SetModalRunner<TDlgHighlight>(nullptr);
@@ -241,13 +243,27 @@ TEST(FailingDisk, EveryFileWrittenInPlaceKeepsItsOldBytesAndTheUserIsTold)
     }
 }
 
-// A save that makes the file shorter and then fails, at a write or at the flush: the bytes past
-// the new end come back with the rest, so the settings file stays readable with every setting.
+// A save that makes the file shorter and then fails, at a write, at the flush of the new contents
+// or at the flush of the cut: the bytes past the new end come back with the rest, so the settings
+// file stays readable with every setting.
 TEST(FailingDisk, AFileShortenedInPlaceKeepsItsOldBytesPastTheNewEnd)
 {
     for (const Writer& writer : kShorteningWriters) {
+        {
+            SCOPED_TRACE(std::string(writer.what) + ", without a fault");
+            test::WorkbenchFixture fixture;
+            fixture.InstallCompiler();
+            std::unique_ptr<TMain> window;
+            const std::string path = writer.setUp(fixture, window);
+            const size_t before = ReadFile(path).size();
+            EXPECT_EQ(Shown(fixture, [&] { writer.write(fixture, *window); }), "");
+            SetModalRunner<TDlgHighlight>(nullptr);
+            ::chmod(writer.disk(fixture).c_str(), 0755);
+            EXPECT_LT(ReadFile(path).size(), before) << "the save does not shorten the file";
+        }
         ExpectOldBytesKept(writer, {FailingDisk::IoError, EIO, "Input/output error"});
         for (const Fault& fault : kFlushFaults) ExpectOldBytesKept(writer, fault);
+        ExpectOldBytesKept(writer, {FailingDisk::FlushFails, EIO, "Input/output error", 1});
     }
 }
 
