@@ -1,5 +1,7 @@
 #include "SoakFaults.h"
 
+#include <algorithm>
+
 #include "SoakProbe.h"
 
 namespace ulmar::bench {
@@ -10,6 +12,14 @@ constexpr int kReplyTimeOutMs = 5000;
 // The simulator's socket never holds more than this of the flood.
 constexpr qint64 kFloodBacklog = 256 * 1024;
 constexpr int kFloodLinesPerTick = 2000;
+// A piecewise line: each reply byte by byte, this far apart, for this long.
+constexpr int kPiecewisePauseLowMs = 2;
+constexpr int kPiecewisePauseHighMs = 5;
+constexpr int kPiecewiseLowMs = 5000;
+constexpr int kPiecewiseHighMs = 30000;
+// The longest reply line of the soak's meter with its CR LF ("SR1000*" answers "4.10", a value
+// has at most 5 digits, a junk line 12 characters).
+constexpr int kLongestReplyBytes = 14;
 
 }  // namespace
 
@@ -17,11 +27,39 @@ const char* FaultName(Fault fault)
 {
     static const char* const names[kFaultKinds] = {"silence",   "late",       "later than the time-out",
                                                     "fragments", "junk line",  "dropped connection",
-                                                    "wrong read-back", "unheard command"};
+                                                    "wrong read-back", "unheard command", "piecewise line"};
     return names[static_cast<int>(fault)];
 }
 
-FaultInjector::FaultInjector(sim::MeterCore& core, std::mt19937& random) : Core(core), Random(random) {}
+std::string ReplyTime::Describe() const
+{
+    const std::string range = std::to_string(LowMs) + " and " + std::to_string(HighMs) + " ms";
+    if (PerReply) return "drawn for each reply between " + range;
+    return "drawn for each stretch between " + range + ", each reply three quarters of it to all of it";
+}
+
+FaultInjector::FaultInjector(sim::MeterCore& core, std::mt19937& random, ReplyTime replyTime)
+    : Core(core), Random(random), Pace(replyTime)
+{
+    NewStretch();
+}
+
+void FaultInjector::NewStretch()
+{
+    if (!Pace.PerReply) StretchPaceMs = Between(Pace.LowMs, Pace.HighMs);
+}
+
+int FaultInjector::NextReplyMs()
+{
+    const int ms = Pace.PerReply ? Between(Pace.LowMs, Pace.HighMs) : Between(StretchPaceMs * 3 / 4, StretchPaceMs);
+    LongestReplyMs = std::max(LongestReplyMs, ms);
+    return ms;
+}
+
+int FaultInjector::ReplyMaxMs() const
+{
+    return StretchMaxMs() + kLongestReplyBytes * std::max(kPiecewisePauseHighMs, 20);
+}
 
 Fault FaultInjector::Pick()
 {
@@ -36,14 +74,21 @@ void FaultInjector::Arm(Fault fault)
     switch (fault) {
     case Fault::Silence: Core.switches.silentCount = between(2, 3); break;
     case Fault::Unheard: Core.switches.silentCount = 1; break;
-    case Fault::Late: LateMs = between(300, kReplyTimeOutMs - 1500); break;
+    case Fault::Late: LateMs = std::max(between(300, kReplyTimeOutMs - 1500), StretchMaxMs()); break;
     case Fault::TooLate: LateMs = between(kReplyTimeOutMs + 100, kReplyTimeOutMs + 1500); break;
     case Fault::Fragments:
+        PiecewiseUntil = 0;
         FragmentCommands = between(10, 80);
         Core.switches.fragmentBytes = between(1, 3);
         Core.switches.fragmentPauseMs = between(1, 20);
         break;
     case Fault::Junk: Core.switches.garbageCount = between(1, 2); break;
+    case Fault::Piecewise:
+        FragmentCommands = 0;
+        PiecewiseUntil = SoakClock() + between(kPiecewiseLowMs, kPiecewiseHighMs);
+        Core.switches.fragmentBytes = 1;
+        Core.switches.fragmentPauseMs = between(kPiecewisePauseLowMs, kPiecewisePauseHighMs);
+        break;
     case Fault::Drop: Core.switches.dropAfter = ConnectionCommands + 1; break;
     case Fault::WrongReadBack:
         WrongCount = between(1, 8);
@@ -62,26 +107,30 @@ void FaultInjector::Stop()
 {
     Core.switches = sim::Switches();
     LateMs = 0;
-    LateActive = false;
     FragmentCommands = 0;
+    PiecewiseUntil = 0;
     WrongArmed = false;
+}
+
+void FaultInjector::EndFragments()
+{
+    Core.switches.fragmentBytes = 0;
+    FragmentCommands = 0;
+    PiecewiseUntil = 0;
 }
 
 void FaultInjector::Heard(const std::string& command, const sim::Reply& reply)
 {
     ++ConnectionCommands;
     if (reply.hangUp) Core.switches.dropAfter = 0;
-    // Replies keep their order: the one late reply holds up those behind it.
-    if (LateActive) {
-        Core.switches.delayMs = 0;
-        LateActive = false;
+    // This reply's time; replies keep their order, so one late reply holds up those behind it.
+    Core.switches.delayMs = std::max(NextReplyMs(), LateMs);
+    LateMs = 0;
+    if (FragmentCommands > 0 && --FragmentCommands == 0) EndFragments();
+    if (PiecewiseUntil > 0) {
+        if (SoakClock() >= PiecewiseUntil) EndFragments();
+        else if (!reply.lines.empty()) ++PiecewiseReplies;
     }
-    if (LateMs > 0) {
-        Core.switches.delayMs = LateMs;
-        LateActive = true;
-        LateMs = 0;
-    }
-    if (FragmentCommands > 0 && --FragmentCommands == 0) Core.switches.fragmentBytes = 0;
     std::string reg, value;
     if (WrongArmed && ParseWrite(command, reg, value)) {
         Core.switches.wrongRegister = reg;
@@ -102,7 +151,7 @@ std::string FaultInjector::Summary() const
 
 // ---------------------------------------------------------------- flood
 
-Flood::Flood(sim::MeterTcpServer& server) : Server(server)
+Flood::Flood(Sender send) : Send(std::move(send))
 {
     Ticker.setInterval(0);
     connect(&Ticker, &QTimer::timeout, this, [this] { Tick(); });
@@ -123,11 +172,11 @@ void Flood::Tick()
         Ticker.stop();
         return;
     }
-    const qint64 waiting = Server.SendUnasked(QByteArray());
+    const qint64 waiting = Send(QByteArray());
     if (waiting < 0 || waiting > kFloodBacklog) return;
     QByteArray bytes;
     for (int i = 0; i < kFloodLinesPerTick; ++i) bytes += "PRINT " + QByteArray::number(qlonglong(++Serial)) + "\r\n";
-    Server.SendUnasked(bytes);
+    Send(bytes);
     Lines += kFloodLinesPerTick;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The faults of the link soak, put on the simulated meter: those its switches show (silence,
-// late, fragmented and junk-led replies, a dropped connection, wrong read-backs, an unheard
-// command), and a flood of lines nobody asked for over TCP/IP for a short while.
+// late, fragmented and junk-led replies, a line that delivers replies byte by byte, a dropped
+// connection, wrong read-backs, an unheard command), and a flood of lines nobody asked for for a
+// short while. The meter's own reply time is no fault: it is drawn for each stretch of the soak
+// (or for each reply) and holds while the faults come and after they stop.
 
 #include <QObject>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,13 +19,23 @@
 
 namespace ulmar::bench {
 
-enum class Fault { Silence, Late, TooLate, Fragments, Junk, Drop, WrongReadBack, Unheard };
-constexpr int kFaultKinds = 8;
+enum class Fault { Silence, Late, TooLate, Fragments, Junk, Drop, WrongReadBack, Unheard, Piecewise };
+constexpr int kFaultKinds = 9;
 const char* FaultName(Fault fault);
+
+// How long the meter takes to answer: a time drawn between LowMs and HighMs for each stretch of
+// the soak, each reply then taking between three quarters of it and all of it (a slow meter is
+// slow alike from reply to reply), or drawn afresh for every reply.
+struct ReplyTime {
+    int LowMs = 0;
+    int HighMs = 1500;
+    bool PerReply = false;
+    std::string Describe() const;
+};
 
 class FaultInjector {
 public:
-    FaultInjector(sim::MeterCore& core, std::mt19937& random);
+    FaultInjector(sim::MeterCore& core, std::mt19937& random, ReplyTime replyTime);
 
     Fault Pick();
     // Takes effect from the next command the meter hears.
@@ -32,30 +45,47 @@ public:
     // The meter's observer calls this for every command, before its reply goes out.
     void Heard(const std::string& command, const sim::Reply& reply);
     void Connected() { ConnectionCommands = 0; }
+    // A new stretch: the meter's reply time for it is drawn (a no-op when drawn per reply).
+    void NewStretch();
+    // The longest a reply of this stretch takes, faults aside.
+    int StretchMaxMs() const { return Pace.PerReply ? Pace.HighMs : StretchPaceMs; }
+    // What one reply of this meter and line takes at most, faults aside: the reply time and, on a
+    // piecewise line, its bytes one after the other.
+    int ReplyMaxMs() const;
 
     // Wrong read-backs hit these registers when given (the watches), else the register of the
     // next write the meter hears.
     std::vector<std::string> ReadBackTargets;
     std::array<int, kFaultKinds> Count{};
     qint64 LastFault = 0;  // soak time of the last fault armed
+    long PiecewiseReplies = 0;
+    int LongestReplyMs = 0;  // the longest reply time drawn, faults aside
     std::string Summary() const;
 
 private:
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
+    int NextReplyMs();
+    void EndFragments();
     sim::MeterCore& Core;
     std::mt19937& Random;
+    const ReplyTime Pace;
+    int StretchPaceMs = 0;
     int ConnectionCommands = 0;
     int LateMs = 0;         // armed: the next reply comes this late
-    bool LateActive = false;
     int FragmentCommands = 0;
+    qint64 PiecewiseUntil = 0;  // soak time until which the line delivers byte by byte
     bool WrongArmed = false;
     int WrongCount = 0;
 };
 
 // Lines nobody asked for, as fast as the line takes them, for a while; the bytes waiting in the
-// simulator's socket stay below a bound, so what grows is the workbench's, not the peer's.
+// simulator's socket or terminal stay below a bound, so what grows is the workbench's, not the
+// peer's.
 class Flood : public QObject {
 public:
-    explicit Flood(sim::MeterTcpServer& server);
+    // Puts bytes on the line and gives how many still wait to go out (-1: no line now).
+    using Sender = std::function<qint64(const QByteArray&)>;
+    explicit Flood(Sender send);
     void Start(int milliseconds);
     bool Active() const { return Ticker.isActive(); }
 
@@ -66,7 +96,7 @@ public:
 
 private:
     void Tick();
-    sim::MeterTcpServer& Server;
+    Sender Send;
     QTimer Ticker;
     qint64 EndAt = 0;
     long Serial = 0;

@@ -1,13 +1,18 @@
-// The link soak: the real main window against the simulated meter on 127.0.0.1 for a given time,
-// with a seeded random mix of meter faults (silence, late replies, some later than the reply
-// time-out, fragments, junk lines, dropped connections, wrong read-backs, unheard commands, a
+// The link soak: the real main window against the simulated meter, over TCP/IP on 127.0.0.1 or a
+// pseudo-terminal as the serial line, for a given time, with a seeded random mix of meter faults
+// (silence, late replies, some later than the reply time-out, fragments, a line that delivers
+// replies byte by byte, junk lines, dropped connections, wrong read-backs, unheard commands, a
 // short flood of lines nobody asked for) and of user actions during the operations, every box
-// answered as a user would.
+// answered as a user would. The meter answers at its own pace: its reply time is drawn for each
+// stretch (each download, each stretch of debugging) or for each reply, 0 to 1,500 ms unless
+// told otherwise.
 //
-//   link_soak (--downloads | --debug) [--minutes M | --seconds S] [--seed N] [--hang-seconds H]
-//             [--registers N,N,...]
+//   link_soak (--downloads | --debug) [--transport tcp|serial] [--minutes M | --seconds S]
+//             [--seed N] [--hang-seconds H] [--registers N,N,...] [--reply-ms LOW,HIGH]
+//             [--reply-time stretch|reply]
 //
-// --downloads: downloads of 64,000- and 4,000-register images (or the sizes given), with faults at
+// --downloads: downloads of 64,000- and 4,000-register images (or the sizes given; fewer when the
+// meter is slow, so that one download takes about a minute and a half at most), with faults at
 // random commands, a key typed into the editor, Esc on the progress window; after each, the
 // meter's registers are compared with the image the download started with.
 // --debug: run/halt (F5), single step, gutter breakpoints, watches switched on and off, Close Port
@@ -50,6 +55,11 @@ constexpr int kQuietMs = 3000;          // the meter left alone this long before
 constexpr int kLastLateReplyMs = 6500;  // the latest a late reply comes after its fault
 constexpr int kAgreeWithinMs = 10000;   // the comparison is repeated this long until all agree
 constexpr std::size_t kExamples = 12;
+// A download of a slow meter holds no more registers than its replies bring in this time.
+constexpr int kDownloadBudgetMs = 90000;
+constexpr int kFewestRegisters = 10;
+// Below this reply time the meter counts as fast: the image keeps its size.
+constexpr int kFastReplyMs = 5;
 
 const char* const kFinished = "Downloading of Macro finished.";
 const char* const kMismatch = "Warning: Data doesn't match.";
@@ -69,6 +79,8 @@ enum WatchColumn { kActive = 0, kRegister = 2, kValue = 4 };
 
 struct Options {
     bool downloads = true;
+    bool serial = false;
+    ReplyTime replyTime;
     qint64 seconds = 60;
     unsigned seed = 0;
     int hangSeconds = 120;
@@ -85,6 +97,18 @@ bool ParseOptions(int argc, char** argv, Options& options)
         if (arg == "--downloads" || arg == "--debug") {
             options.downloads = arg == "--downloads";
             mode = true;
+        } else if (arg == "--transport" && value && (std::strcmp(argv[i + 1], "tcp") == 0 ||
+                                                     std::strcmp(argv[i + 1], "serial") == 0)) {
+            options.serial = std::strcmp(argv[++i], "serial") == 0;
+        } else if (arg == "--reply-time" && value && (std::strcmp(argv[i + 1], "stretch") == 0 ||
+                                                      std::strcmp(argv[i + 1], "reply") == 0)) {
+            options.replyTime.PerReply = std::strcmp(argv[++i], "reply") == 0;
+        } else if (arg == "--reply-ms" && value) {
+            const char* text = argv[++i];
+            const char* comma = std::strchr(text, ',');
+            options.replyTime.LowMs = std::clamp(std::atoi(text), 0, 60000);
+            options.replyTime.HighMs = comma ? std::clamp(std::atoi(comma + 1), 0, 60000) : options.replyTime.LowMs;
+            if (options.replyTime.HighMs < options.replyTime.LowMs) return false;
         } else if (arg == "--minutes" && value) {
             options.seconds = 60 * std::max(0L, std::atol(argv[++i]));
         } else if (arg == "--seconds" && value) {
@@ -161,6 +185,9 @@ private:
     void DebugSoak();
     void FaultStretch(qint64 ms);
     void ArmFaultsUntil(qint64 end);
+    void ChooseLine();
+    void LineBack();
+    std::string Pace() const;
 
     // --- After the faults stop.
     void QuietAndCompare();
@@ -201,7 +228,7 @@ private:
     // Figures.
     int Downloads = 0, Finished = 0, Cancelled = 0, FinishedWithDifference = 0, Warnings = 0;
     long RegistersVerified = 0, RegistersDiffering = 0;
-    int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0;
+    int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0, LinesBack = 0;
     std::map<std::string, int> Actions;
     std::vector<std::string> DifferenceExamples, DisagreementExamples;
 };
@@ -330,17 +357,15 @@ void Soak::SetUp()
     for (const auto& [reg, value] : kWatches) config.registers[reg] = value;
     for (int address = 90; address <= 124; address += 2) config.trace.push_back(std::to_string(address));
     Bench.Start(config);
-    Bench.ChooseTcp();
     W = Bench.window.get();
     Core = Bench.core.get();
+    Faults = std::make_unique<FaultInjector>(*Core, Random, Opt.replyTime);
+    ChooseLine();
     Boxes = std::make_unique<BoxAnswerer>(Random);
     std::vector<std::string> watched, addresses;
     for (const auto& watch : kWatches) watched.push_back(watch.first);
     for (const auto& line : kLineAddresses) addresses.push_back(line.second);
     Audit = std::make_unique<ControlAudit>("1010", watched, kBreakpointRegisters, addresses);
-    Faults = std::make_unique<FaultInjector>(*Core, Random);
-    Flooder = std::make_unique<Flood>(*Bench.server);
-    QObject::connect(Bench.server.get(), &sim::MeterTcpServer::ClientConnected, &Holder, [this] { Faults->Connected(); });
     Core->observer = [this](const std::string& command, const sim::Reply& reply) {
         Audit->Heard(command, !reply.lines.empty(), LastControl);
         LastControl = Core->Control();
@@ -357,13 +382,56 @@ void Soak::SetUp()
     Dog.start(500);
 }
 
+// TCP/IP to the simulator, or its pseudo-terminal as the serial port. A dropped connection hangs
+// the terminal up for good, as a pulled-out adapter; the meter comes back as a new device, which
+// the port picker then names.
+void Soak::ChooseLine()
+{
+    if (!Opt.serial) {
+        Bench.ChooseTcp();
+        sim::MeterTcpServer* server = Bench.server.get();
+        Flooder = std::make_unique<Flood>([server](const QByteArray& bytes) { return server->SendUnasked(bytes); });
+        QObject::connect(server, &sim::MeterTcpServer::ClientConnected, &Holder, [this] { Faults->Connected(); });
+        return;
+    }
+    Bench.ChooseSerial();
+    sim::MeterPty* pty = Bench.pty.get();
+    SetPortPicker([pty]() -> std::optional<std::string> {
+        if (!pty->IsOpen()) return std::nullopt;
+        return pty->SlavePath();
+    });
+    Flooder = std::make_unique<Flood>([pty](const QByteArray& bytes) { return pty->SendUnasked(bytes); });
+    QObject::connect(pty, &sim::MeterPty::HungUp, &Holder, [this] { QTimer::singleShot(0, &Holder, [this] { LineBack(); }); });
+}
+
+void Soak::LineBack()
+{
+    if (Bench.pty->IsOpen()) return;
+    if (!Bench.pty->Open()) {
+        std::printf("the pseudo-terminal cannot be opened again: %s\n", Bench.pty->ErrorText().toStdString().c_str());
+        QTimer::singleShot(1000, &Holder, [this] { LineBack(); });
+        return;
+    }
+    ++LinesBack;
+    Faults->Connected();
+}
+
+std::string Soak::Pace() const
+{
+    return "reply time up to " + std::to_string(Faults->StretchMaxMs()) + " ms";
+}
+
 // ---------------------------------------------------------------- downloads
 
 void Soak::DownloadsSoak()
 {
     Do("Open Port", [this] { W->Connect1->trigger(); });
     for (int round = 0; TimeLeft(); ++round) {
-        OneDownload(Opt.sizes[static_cast<std::size_t>(Between(0, static_cast<int>(Opt.sizes.size()) - 1))]);
+        Faults->NewStretch();
+        int registers = Opt.sizes[static_cast<std::size_t>(Between(0, static_cast<int>(Opt.sizes.size()) - 1))];
+        const int replyMs = Faults->StretchMaxMs();
+        if (replyMs >= kFastReplyMs) registers = std::min(registers, std::max(kFewestRegisters, kDownloadBudgetMs / (2 * replyMs)));
+        OneDownload(registers);
         if (Chance(0.08)) Do("Close Port", [this] { ClosePortOrOpen(); });
     }
 }
@@ -385,12 +453,13 @@ void Soak::OneDownload(int registers)
     for (int k = Between(0, 3); k > 0; --k)
         Plan.emplace_back(std::uniform_int_distribution<long>(1, commands)(Random), Faults->Pick());
     std::sort(Plan.begin(), Plan.end());
-    const int span = std::max(2000, registers / 4);
+    const int replyMs = Faults->ReplyMaxMs();
+    const int span = std::max(2000, registers / 4 + registers * Faults->StretchMaxMs() * 7 / 4);
     if (Chance(0.2)) Later(Between(100, span), "key typed during a download", [this] { TypeKey(); });
     if (Chance(0.05)) Later(Between(100, span), "Esc on the progress window", [this] { EscapeProgress(); });
     if (Chance(0.12)) Later(Between(100, span), "flood", [this] { Flooder->Start(1500); });
     DownloadCommands = 0;
-    Do("F9", [this] { PressF9(); }, Opt.hangSeconds * 1000LL + registers * 5LL);
+    Do("F9", [this] { PressF9(); }, Opt.hangSeconds * 1000LL + registers * (5LL + 2LL * replyMs));
     ++Generation;
     Plan.clear();
     Faults->Stop();
@@ -425,7 +494,8 @@ void Soak::VerifyImage(const std::vector<std::pair<std::string, std::string>>& i
     ++FinishedWithDifference;
     if (DifferenceExamples.size() < kExamples)
         DifferenceExamples.push_back("download " + std::to_string(Downloads) + " (" + std::to_string(registers) +
-                                     " registers) at " + Seconds(SoakClock()) + ": " + std::to_string(differing) +
+                                     " registers, " + Pace() + ") at " + Seconds(SoakClock()) + ": " +
+                                     std::to_string(differing) +
                                      " differ, " + first);
 }
 
@@ -445,6 +515,7 @@ void Soak::DebugSoak()
     }
     Do("all watches on", [this] { W->AllOn1->trigger(); });
     while (TimeLeft()) {
+        Faults->NewStretch();
         FaultStretch(1000LL * Between(30, 75));
         QuietAndCompare();
     }
@@ -514,19 +585,23 @@ void Soak::QuietAndCompare()
     // The simulator logs every command; the soak has no use for it, and it would grow the memory.
     Core->ClearLog();
     const qint64 stopped = SoakClock();
+    // Everything the meter may still send for commands on the wire takes up to two of its replies.
+    const int slack = 2 * Faults->ReplyMaxMs();
     while (Flooder->Active()) Idle(100);
+    for (int waited = 0; Opt.serial && !Bench.pty->IsOpen() && waited < 10000; waited += 100) Idle(100);
     // As a user would: F8 again while the opening fails (a fault during the identification).
     for (int attempt = 0; attempt < 3 && !W->PortOpen(); ++attempt) Do("Open Port", [this] { W->Connect1->trigger(); });
     for (qint64 waited = 0; waited < 60000; waited += 100) {
         const qint64 now = SoakClock();
-        if (!Boxes->AnyOpen() && now - Boxes->LastClosed() >= kQuietMs && now - stopped >= kQuietMs &&
-            now - Faults->LastFault >= kLastLateReplyMs)
+        if (!Boxes->AnyOpen() && now - Boxes->LastClosed() >= kQuietMs + slack && now - stopped >= kQuietMs + slack &&
+            now - Faults->LastFault >= kLastLateReplyMs + slack)
             break;
         Idle(100);
     }
     ++Checks;
     std::vector<std::string> differences;
-    for (int waited = 0; waited <= kAgreeWithinMs; waited += 250) {
+    // A slow meter takes a round of the watch polls to bring every row up to date.
+    for (int waited = 0; waited <= kAgreeWithinMs + 10 * Faults->ReplyMaxMs(); waited += 250) {
         differences = Disagreements();
         if (differences.empty()) break;
         Idle(250);
@@ -536,7 +611,7 @@ void Soak::QuietAndCompare()
         ++Agreeing;
         return;
     }
-    std::string text = Seconds(SoakClock()) + ":";
+    std::string text = Seconds(SoakClock()) + " (" + Pace() + "):";
     for (const std::string& d : differences) text += " " + d + ";";
     if (DisagreementExamples.size() < kExamples) DisagreementExamples.push_back(text);
 }
@@ -611,17 +686,21 @@ void Soak::Hang(const ActiveOp& op)
 void Soak::PrintMinute()
 {
     std::printf("[%d min] downloads %d (finished %d), registers verified %ld, finished with a difference %d, "
-                "uncaused control writes %d, agreement %d of %d, boxes %d, max wait nesting %d, rss %ld MB\n",
+                "uncaused control writes %d, agreement %d of %d, boxes %d, max wait nesting %d, rss %ld MB, %s\n",
                 Minutes, Downloads, Finished, RegistersVerified, FinishedWithDifference, Audit->Uncaused, Agreeing,
-                Checks, Boxes->Shown, App.MaxSleepingDepth(), ReadMemory().RssKb / 1024);
+                Checks, Boxes->Shown, App.MaxSleepingDepth(), ReadMemory().RssKb / 1024, Pace().c_str());
     std::fflush(stdout);
 }
 
 void Soak::PrintFinal()
 {
     const Memory memory = ReadMemory();
-    std::printf("link soak %s, seed %u, %lld minutes asked, %s run\n", Opt.downloads ? "--downloads" : "--debug",
-                Opt.seed, Opt.seconds / 60, Seconds(SoakClock() - Began).c_str());
+    std::printf("link soak %s over %s, seed %u, %lld minutes asked, %s run\n", Opt.downloads ? "--downloads" : "--debug",
+                Opt.serial ? "serial (pseudo-terminal)" : "TCP/IP", Opt.seed, Opt.seconds / 60,
+                Seconds(SoakClock() - Began).c_str());
+    std::printf("meter reply time: %s; longest drawn %d ms\n", Opt.replyTime.Describe().c_str(),
+                Faults->LongestReplyMs);
+    if (Opt.serial) std::printf("serial line hung up and back as a new device: %d times\n", LinesBack);
     std::printf("downloads made: %d (finished %d, ended without \"finished\" %d)\n", Downloads, Finished, Cancelled);
     std::printf("registers verified in the meter after each download: %ld (differing in finished downloads: %ld)\n",
                 RegistersVerified, RegistersDiffering);
@@ -645,6 +724,7 @@ void Soak::PrintFinal()
                 Flooder->Floods, Flooder->Lines, memory.PeakKb / 1024, std::max(0L, Flooder->BeforeRssKb) / 1024,
                 Flooder->MaxRssKb / 1024, memory.RssKb / 1024);
     std::printf("faults: %s\n", Faults->Summary().c_str());
+    std::printf("replies delivered byte by byte: %ld\n", Faults->PiecewiseReplies);
     std::string actions;
     for (const auto& [name, count] : Actions) actions += (actions.empty() ? "" : ", ") + name + " " + std::to_string(count);
     std::printf("user actions: %s\n", actions.c_str());
@@ -658,8 +738,9 @@ int Soak::Run()
 {
     SetUp();
     Began = SoakClock();
-    std::printf("link soak %s, seed %u, %lld s\n", Opt.downloads ? "--downloads" : "--debug", Opt.seed,
-                static_cast<long long>(Opt.seconds));
+    std::printf("link soak %s over %s, seed %u, %lld s, meter reply time %s\n",
+                Opt.downloads ? "--downloads" : "--debug", Opt.serial ? "serial" : "TCP/IP", Opt.seed,
+                static_cast<long long>(Opt.seconds), Opt.replyTime.Describe().c_str());
     std::fflush(stdout);
     if (Opt.downloads) DownloadsSoak();
     else DebugSoak();
@@ -676,8 +757,9 @@ int main(int argc, char** argv)
     SoakApplication app(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--minutes M | --seconds S] [--seed N] "
-                             "[--hang-seconds H] [--registers N,N,...]\n");
+        std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--transport tcp|serial] "
+                             "[--minutes M | --seconds S] [--seed N] [--hang-seconds H] [--registers N,N,...] "
+                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply]\n");
         return 2;
     }
     SetCommandLine({});

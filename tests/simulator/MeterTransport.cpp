@@ -302,6 +302,13 @@ void MeterPty::Send(const QByteArray& bytes)
     WritePending();
 }
 
+qint64 MeterPty::SendUnasked(const QByteArray& bytes)
+{
+    if (master_ < 0) return -1;
+    Send(bytes);
+    return pending_.size();
+}
+
 void MeterPty::WritePending()
 {
     while (master_ >= 0 && !pending_.isEmpty()) {

@@ -126,6 +126,9 @@ public:
     bool IsOpen() const { return master_ >= 0; }
     std::string SlavePath() const { return path_; }
     QString ErrorText() const { return error_; }
+    // Puts bytes nobody asked for on the line (a meter that keeps printing); returns how many
+    // bytes of them and of the replies still wait to go out, or -1 when the terminal is closed.
+    qint64 SendUnasked(const QByteArray& bytes);
 
 signals:
     void HungUp();

@@ -352,6 +352,17 @@ TEST_F(MeterSimPty, StaysUpWhenTheClientClosesAndOpensAgain)
     EXPECT_EQ(second.Lines(1), "0\r\n");
 }
 
+// A meter that keeps printing: its lines go out between the replies, in the order given.
+TEST_F(MeterSimPty, UnaskedLinesGoOutBetweenTheReplies)
+{
+    PtyClient client(pty.SlavePath());
+    EXPECT_GE(pty.SendUnasked("PRINT 1\r\n"), 0);
+    client.Send("SR1001*");
+    EXPECT_EQ(client.Lines(2), "PRINT 1\r\n1\r\n");
+    pty.Close();
+    EXPECT_EQ(pty.SendUnasked("PRINT 2\r\n"), -1) << "a closed terminal takes nothing";
+}
+
 TEST_F(MeterSimPty, DroppedLineHangsTheTerminalUp)
 {
     core.switches.dropAfter = 1;
