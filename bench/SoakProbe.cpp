@@ -163,12 +163,12 @@ ControlAudit::ControlAudit(std::string controlRegister, std::vector<std::string>
 {
 }
 
-void ControlAudit::Expect(const std::string& action, int mask, int value, int belief)
+void ControlAudit::Expect(const std::string& action, int mask, int value, int belief, qint64 lastsMs)
 {
     const qint64 now = SoakClock();
-    Intents.erase(std::remove_if(Intents.begin(), Intents.end(), [now](const Intent& i) { return now - i.At > kIntentMs; }),
+    Intents.erase(std::remove_if(Intents.begin(), Intents.end(), [now](const Intent& i) { return now - i.At > i.Lasts; }),
                   Intents.end());
-    Intents.push_back({action, mask, value & mask, belief, now});
+    Intents.push_back({action, mask, value & mask, belief, now, std::max(kIntentMs, lastsMs)});
 }
 
 bool ControlAudit::Caused(int value, int before) const
@@ -178,7 +178,7 @@ bool ControlAudit::Caused(int value, int before) const
     if ((value & kLock) && !(before & kLock)) return false;
     const qint64 now = SoakClock();
     for (const Intent& i : Intents) {
-        if (now - i.At > kIntentMs || (value & i.Mask) != i.Value) continue;
+        if (now - i.At > i.Lasts || (value & i.Mask) != i.Value) continue;
         // Every other bit as the meter held it or as the window believed it.
         const int others = kKnownBits & ~i.Mask & ~kLock;
         const int fromMeter = ~(value ^ before) & others;

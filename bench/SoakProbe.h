@@ -75,7 +75,7 @@ private:
 enum SoakControlBits : int { kLock = 0x02, kStep = 0x04, kArmed = 0x08, kHalt = 0x10, kKnownBits = 0x1E };
 
 // Every write to the control register the meter acted on must be one a user action of the last
-// minute means: the bits the workbench does not know as the meter held them, the lock bit never
+// minute (or of the operation still under way) means: the bits the workbench does not know as the meter held them, the lock bit never
 // set (the soak never asks to lock), the bits the action concerns as it means them, every other bit as the
 // meter held it or as the window believed it when the user acted. Writes to the watched registers
 // are never the user's; a breakpoint register takes 0 or an address of the macro.
@@ -85,8 +85,9 @@ public:
                  std::vector<std::string> addresses);
 
     // A user action: the bits of `mask` are to become `value`; `belief` is the window's control
-    // value at that moment.
-    void Expect(const std::string& action, int mask, int value, int belief);
+    // value at that moment. It excuses writes for a minute, or for `lastsMs` when the operation
+    // may take longer (a download of a slow meter).
+    void Expect(const std::string& action, int mask, int value, int belief, qint64 lastsMs = 0);
     // A command the meter heard; `before` is its control value before it, `actedOn` whether it
     // answered (an unheard command has no effect).
     void Heard(const std::string& command, bool actedOn, int before);
@@ -103,6 +104,7 @@ private:
         int Value;
         int Belief;
         qint64 At;
+        qint64 Lasts;
     };
     bool Caused(int value, int before) const;
     void Report(const std::string& what);

@@ -12,7 +12,7 @@
 //             [--reply-time stretch|reply]
 //
 // --downloads: downloads of 64,000- and 4,000-register images (or the sizes given; fewer when the
-// meter is slow, so that one download takes about a minute and a half at most), with faults at
+// meter is slow, so that one download takes about 45 seconds at most), with faults at
 // random commands, a key typed into the editor, Esc on the progress window; after each, the
 // meter's registers are compared with the image the download started with.
 // --debug: run/halt (F5), single step, gutter breakpoints, watches switched on and off, Close Port
@@ -56,7 +56,7 @@ constexpr int kLastLateReplyMs = 6500;  // the latest a late reply comes after i
 constexpr int kAgreeWithinMs = 10000;   // the comparison is repeated this long until all agree
 constexpr std::size_t kExamples = 12;
 // A download of a slow meter holds no more registers than its replies bring in this time.
-constexpr int kDownloadBudgetMs = 90000;
+constexpr int kDownloadBudgetMs = 45000;
 constexpr int kFewestRegisters = 10;
 // Below this reply time the meter counts as fast: the image keeps its size.
 constexpr int kFastReplyMs = 5;
@@ -218,6 +218,7 @@ private:
     // is clicked again.
     std::set<std::string> StaleMarks;
     long DownloadCommands = 0;
+    qint64 F9Lasts = 0;  // how long F9's control writes may come after the press
     std::vector<std::pair<long, Fault>> Plan;  // faults at command counts of the download under way
 
     std::unique_ptr<BoxAnswerer> Boxes;
@@ -327,8 +328,8 @@ void Soak::ClosePortOrOpen()
 void Soak::PressF9()
 {
     if (!W->DownloadAll1->isEnabled()) return;
-    Audit->Expect("F9 halts", kHalt, kHalt, ControlValue);
-    Audit->Expect("F9 runs", kHalt | kLock, 0, ControlValue);
+    Audit->Expect("F9 halts", kHalt, kHalt, ControlValue, F9Lasts);
+    Audit->Expect("F9 runs", kHalt | kLock, 0, ControlValue, F9Lasts);
     W->SetStatusText(0, "");
     W->DownloadAll1->trigger();
 }
@@ -459,7 +460,8 @@ void Soak::OneDownload(int registers)
     if (Chance(0.05)) Later(Between(100, span), "Esc on the progress window", [this] { EscapeProgress(); });
     if (Chance(0.12)) Later(Between(100, span), "flood", [this] { Flooder->Start(1500); });
     DownloadCommands = 0;
-    Do("F9", [this] { PressF9(); }, Opt.hangSeconds * 1000LL + registers * (5LL + 2LL * replyMs));
+    F9Lasts = Opt.hangSeconds * 1000LL + registers * (5LL + 2LL * replyMs);
+    Do("F9", [this] { PressF9(); }, F9Lasts);
     ++Generation;
     Plan.clear();
     Faults->Stop();
@@ -516,6 +518,8 @@ void Soak::DebugSoak()
     Do("all watches on", [this] { W->AllOn1->trigger(); });
     while (TimeLeft()) {
         Faults->NewStretch();
+        // The small macro's download: a few dozen commands, some of them met by faults.
+        F9Lasts = 60000 + 40LL * Faults->ReplyMaxMs();
         FaultStretch(1000LL * Between(30, 75));
         QuietAndCompare();
     }
