@@ -17,6 +17,10 @@ constexpr int kPiecewisePauseLowMs = 2;
 constexpr int kPiecewisePauseHighMs = 5;
 constexpr int kPiecewiseLowMs = 5000;
 constexpr int kPiecewiseHighMs = 30000;
+// A line of junk every N ms, N one of these, for a while.
+constexpr int kJunkEveryMs[] = {10, 50, 200, 1000};
+constexpr int kJunkEveryLowMs = 3000;
+constexpr int kJunkEveryHighMs = 15000;
 // The longest reply line of the soak's meter with its CR LF ("SR1000*" answers "4.10", a value
 // has at most 5 digits, a junk line 12 characters).
 constexpr int kLongestReplyBytes = 14;
@@ -27,7 +31,8 @@ const char* FaultName(Fault fault)
 {
     static const char* const names[kFaultKinds] = {"silence",   "late",       "later than the time-out",
                                                     "fragments", "junk line",  "dropped connection",
-                                                    "wrong read-back", "unheard command", "piecewise line"};
+                                                    "wrong read-back", "unheard command", "piecewise line",
+                                                    "junk every N ms"};
     return names[static_cast<int>(fault)];
 }
 
@@ -76,6 +81,14 @@ void FaultInjector::Arm(Fault fault)
     case Fault::Unheard: Core.switches.silentCount = 1; break;
     case Fault::Late: LateMs = std::max(between(300, kReplyTimeOutMs - 1500), StretchMaxMs()); break;
     case Fault::TooLate: LateMs = between(kReplyTimeOutMs + 100, kReplyTimeOutMs + 1500); break;
+    case Fault::JunkEvery: {
+        const int every = kJunkEveryMs[between(0, int(std::size(kJunkEveryMs)) - 1)];
+        ++JunkEvery[every];
+        Core.switches.junkEveryMs = every;
+        const unsigned stretch = ++JunkStretch;
+        QTimer::singleShot(between(kJunkEveryLowMs, kJunkEveryHighMs), &Context, [this, stretch] { EndJunkEvery(stretch); });
+        break;
+    }
     case Fault::Fragments:
         PiecewiseUntil = 0;
         FragmentCommands = between(10, 80);
@@ -110,6 +123,12 @@ void FaultInjector::Stop()
     FragmentCommands = 0;
     PiecewiseUntil = 0;
     WrongArmed = false;
+    ++JunkStretch;
+}
+
+void FaultInjector::EndJunkEvery(unsigned stretch)
+{
+    if (stretch == JunkStretch) Core.switches.junkEveryMs = 0;
 }
 
 void FaultInjector::EndFragments()
@@ -146,6 +165,10 @@ std::string FaultInjector::Summary() const
         if (!text.empty()) text += ", ";
         text += std::string(FaultName(static_cast<Fault>(i))) + " " + std::to_string(Count[static_cast<std::size_t>(i)]);
     }
+    std::string every;
+    for (const auto& [ms, count] : JunkEvery)
+        every += (every.empty() ? "" : ", ") + std::to_string(ms) + " ms " + std::to_string(count);
+    if (!every.empty()) text += " (junk every " + every + ")";
     return text;
 }
 

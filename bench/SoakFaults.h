@@ -1,7 +1,8 @@
 #pragma once
 // The faults of the link soak, put on the simulated meter: those its switches show (silence,
-// late, fragmented and junk-led replies, a line that delivers replies byte by byte, a dropped
-// connection, wrong read-backs, an unheard command), and a flood of lines nobody asked for for a
+// late, fragmented and junk-led replies, a line that delivers replies byte by byte, a line of junk
+// every few ms for a while (a macro left printing), a dropped connection, wrong read-backs, an
+// unheard command), and a flood of lines nobody asked for for a
 // short while. The meter's own reply time is no fault: it is drawn for each stretch of the soak
 // (or for each reply) and holds while the faults come and after they stop.
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <map>
 #include <functional>
 #include <random>
 #include <string>
@@ -19,8 +21,8 @@
 
 namespace ulmar::bench {
 
-enum class Fault { Silence, Late, TooLate, Fragments, Junk, Drop, WrongReadBack, Unheard, Piecewise };
-constexpr int kFaultKinds = 9;
+enum class Fault { Silence, Late, TooLate, Fragments, Junk, Drop, WrongReadBack, Unheard, Piecewise, JunkEvery };
+constexpr int kFaultKinds = 10;
 const char* FaultName(Fault fault);
 
 // How long the meter takes to answer: a time drawn between LowMs and HighMs for each stretch of
@@ -59,6 +61,7 @@ public:
     std::array<int, kFaultKinds> Count{};
     qint64 LastFault = 0;  // soak time of the last fault armed
     long PiecewiseReplies = 0;
+    std::map<int, int> JunkEvery;  // stretches of a line of junk every N ms, by N
     int LongestReplyMs = 0;  // the longest reply time drawn, faults aside
     std::string Summary() const;
 
@@ -66,6 +69,7 @@ private:
     int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
     int NextReplyMs();
     void EndFragments();
+    void EndJunkEvery(unsigned stretch);
     sim::MeterCore& Core;
     std::mt19937& Random;
     const ReplyTime Pace;
@@ -74,6 +78,8 @@ private:
     int LateMs = 0;         // armed: the next reply comes this late
     int FragmentCommands = 0;
     qint64 PiecewiseUntil = 0;  // soak time until which the line delivers byte by byte
+    unsigned JunkStretch = 0;   // counts the stretches of junk every N ms; a later one outlives an earlier one's end
+    QObject Context;
     bool WrongArmed = false;
     int WrongCount = 0;
 };
