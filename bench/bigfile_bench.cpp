@@ -3,6 +3,9 @@
 //     close of the window, against bare QTreeWidgets built, sorted and cleared with the same items
 //     (the start-up: build and sort; the change of compiler: clear, build and sort; the close:
 //     clear);
+//   - symbols files of 200,000 records in four shapes: no groups, and one group path each among
+//     40 x 50, 200 x 200 and 40 x 997 groups, against bare QTreeWidgets built and sorted with the
+//     same items (a window that slowed with the number of groups beside each other shows here);
 //   - a source of 5 MB opened through File | Open, against a bare QsciScintilla with the same
 //     highlighter given the file's text in one call;
 //   - the memory a source of 20 MB leaves behind once it is open, against that bare editor's (each
@@ -11,7 +14,8 @@
 // and highest value; the ratio is that of the medians.
 //
 //   bigfile_bench [--rounds N] [--symbols N] [--megabytes N] [--memory-megabytes N]
-//                 (defaults 5, 200000, 5 and 20)
+//                 [--only trees|shapes|open|memory]
+//                 (defaults 5, 200000, 5 and 20, every measurement)
 #include <QActionGroup>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +89,30 @@ std::string SourceFile(size_t bytes)
     std::string text;
     text.reserve(bytes + 100);
     for (size_t i = 0; text.size() < bytes; ++i) text += lines[i % std::size(lines)];
+    return text;
+}
+
+// A symbols file of `count` records, each in one group of `top` x `sub` groups (none when top is
+// 0), spread over them in no particular order.
+struct Shape {
+    const char* name;
+    int top;
+    int sub;
+};
+
+std::string ShapedSymbolsFile(int count, const Shape& shape)
+{
+    static const char* const stems[] = {"Pump", "flow", "Tank", "valve", "Alarm", "setPoint", "Level", "temp"};
+    std::string text = "Symbols V2.10\r\n";
+    text.reserve(static_cast<size_t>(count) * 60);
+    for (int i = 0; i < count; ++i) {
+        const unsigned k = (static_cast<unsigned>(i) * 2654435761u) % static_cast<unsigned>(count);
+        text += std::to_string(1000 + i) + " I_RW " + stems[k % 8] + "_" + std::to_string(k / 8);
+        if (shape.top > 0)
+            text += " [Group" + std::to_string(k % static_cast<unsigned>(shape.top)) + ".Sub" +
+                    std::to_string(k / static_cast<unsigned>(shape.top) % static_cast<unsigned>(shape.sub)) + "]";
+        text += " a register of the meter\r\n";
+    }
     return text;
 }
 
@@ -287,6 +315,42 @@ void MeasureTrees(int rounds, int count)
     PrintLine("close", Summarise(close), Summarise(floorClear));
 }
 
+// The start-up's trees for each shape: the start-up with the file less the start-up without it.
+void MeasureShapes(int rounds, int count)
+{
+    static const Shape shapes[] = {{"no groups", 0, 0}, {"40 x 50 groups", 40, 50}, {"200 x 200 groups", 200, 200},
+                                   {"40 x 997 groups", 40, 997}};
+    std::printf("Symbols files of %d records by shape, the start-up's trees, %d rounds, median (lowest - highest):\n",
+                count, rounds);
+    for (const Shape& shape : shapes) {
+        test::TempInstallation install;
+        const std::string symbols = ShapedSymbolsFile(count, shape);
+        install.WriteFile("config/A.txt", symbols);
+        install.WriteFile("config/Small.txt", "Symbols V2.10\r\n");
+        const BareItems items = ReadBareItems(symbols);
+        std::vector<double> trees, floor;
+        for (int round = 0; round < rounds; ++round) {
+            WriteSettings(install, "Small");
+            double without = 0;
+            {
+                std::unique_ptr<TMain> window;
+                without = Seconds([&] { window = std::make_unique<TMain>(); });
+            }
+            WriteSettings(install, "A");
+            QSize treeSize;
+            {
+                std::unique_ptr<TMain> window;
+                trees.push_back(Seconds([&] { window = std::make_unique<TMain>(); }) - without);
+                treeSize = window->TreeView1->size();
+            }
+            Settle();
+            BareTrees bare(items, treeSize);
+            floor.push_back(Seconds([&] { bare.Build(); }));
+        }
+        PrintLine(shape.name, Summarise(trees), Summarise(floor));
+    }
+}
+
 // ---------------------------------------------------------------- the source
 
 // A bare editor as the window's: the same highlighter and font, UTF-8, the same size, shown.
@@ -425,6 +489,13 @@ int Option(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
+std::string Word(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -438,9 +509,13 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--memory-child") == 0) return MemoryChild(argv[2], argv[3]);
 
     const int rounds = Option(argc, argv, "--rounds", 5);
-    MeasureTrees(rounds, Option(argc, argv, "--symbols", 200000));
-    MeasureOpen(rounds, static_cast<size_t>(Option(argc, argv, "--megabytes", 5)));
-    MeasureMemory(std::max(3, rounds / 2), static_cast<size_t>(Option(argc, argv, "--memory-megabytes", 20)),
-                  QCoreApplication::applicationFilePath());
+    const std::string only = Word(argc, argv, "--only");
+    const auto wanted = [&only](const char* name) { return only.empty() || only == name; };
+    if (wanted("trees")) MeasureTrees(rounds, Option(argc, argv, "--symbols", 200000));
+    if (wanted("shapes")) MeasureShapes(rounds, Option(argc, argv, "--symbols", 200000));
+    if (wanted("open")) MeasureOpen(rounds, static_cast<size_t>(Option(argc, argv, "--megabytes", 5)));
+    if (wanted("memory"))
+        MeasureMemory(std::max(3, rounds / 2), static_cast<size_t>(Option(argc, argv, "--memory-megabytes", 20)),
+                      QCoreApplication::applicationFilePath());
     return 0;
 }

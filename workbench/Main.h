@@ -30,6 +30,7 @@ class QLabel;
 
 namespace ulmar {
 
+class ChildIndex;
 class TRegistry;
 class MeterPort;
 class ReplyMatcher;
@@ -115,7 +116,7 @@ public:
 
     // --- Symbol trees, templates and help ---
     void LoadSymbols(const std::string& path);
-    QTreeWidgetItem* FindChildNode(QTreeWidget* tree, QTreeWidgetItem* node, const std::string& text);
+    QTreeWidgetItem* FindChildNode(ChildIndex& children, QTreeWidgetItem* node, const std::string& text);
     void LoadDebugInfo(const std::string& path);
     void LoadTemplates(const std::string& path);
     void RemoveUserSymbols();
@@ -360,7 +361,7 @@ private:
     void FindNext(TFindDialog* dialog);
 
     // The group walk of a symbol's path (MainSymbols.cpp).
-    QTreeWidgetItem* GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree, QTreeWidgetItem* start, std::string path);
+    QTreeWidgetItem* GroupWalk(TKelParseTreeNodes& reader, ChildIndex& children, QTreeWidgetItem* start, std::string path);
     QWidget* PopupComponent = nullptr;
 
     // Loading steps (MainSettings.cpp).

@@ -46,6 +46,7 @@ void TMain::LoadSymbols(const std::string& path)
     // about as much again as the parsing.
     const std::string bytes = LoadTextBytes(path);
     TKelParseTreeNodes reader;
+    ChildIndex children(TreeView1);
     std::vector<std::string> groups;
     size_t index = 0;
     ForEachTextLine(bytes, NulByte::EndsText, [&](const char* line, size_t length) {
@@ -61,7 +62,7 @@ void TMain::LoadSymbols(const std::string& path)
             AddNode(TreeView2, alphabetic.Node(), label, record);
             // The walk eats the path it is given; the line's paths are not needed after it.
             for (std::string& group : groups)
-                AddNode(TreeView1, GroupWalk(reader, TreeView1, functional.Node(), std::move(group)), label, record);
+                AddNode(TreeView1, GroupWalk(reader, children, functional.Node(), std::move(group)), label, record);
             return true;
         } catch (const std::exception&) {
             WarnBadLine(path, index - 1);
@@ -79,21 +80,23 @@ void TMain::LoadSymbols(const std::string& path)
 
 // Walks a group path from `start` (the roots when null), making the groups that are missing;
 // returns the node reached last.
-QTreeWidgetItem* TMain::GroupWalk(TKelParseTreeNodes& reader, QTreeWidget* tree, QTreeWidgetItem* start,
+QTreeWidgetItem* TMain::GroupWalk(TKelParseTreeNodes& reader, ChildIndex& children, QTreeWidgetItem* start,
                                   std::string path)
 {
     QTreeWidgetItem* node = start;
     while (!TKelParseTreeNodes::PathEnded(path)) {
         const std::string component = reader.NextGroup(path);
-        QTreeWidgetItem* next = FindChildNode(tree, node, component);
-        node = next ? next : AddNode(tree, node, component);
+        QTreeWidgetItem* next = FindChildNode(children, node, component);
+        node = next ? next : AddNode(TreeView1, node, component);
     }
     return node;
 }
 
-QTreeWidgetItem* TMain::FindChildNode(QTreeWidget* tree, QTreeWidgetItem* node, const std::string& text)
+// The first child captioned exactly `text`, a group or a symbol: a component that equals the
+// label of a symbol beside it leads into that symbol's node.
+QTreeWidgetItem* TMain::FindChildNode(ChildIndex& children, QTreeWidgetItem* node, const std::string& text)
 {
-    return FindChild(tree, node, text);
+    return children.Find(node, ToQ(text));
 }
 
 // Removes the user variables of the last compile. The groups themselves stay, empty.
@@ -130,6 +133,8 @@ void TMain::AddUserSymbol(const std::string& line)
     if (line.empty()) return;
     QTreeWidgetItem* start = TreeView1->topLevelItemCount() > 0 ? TreeView1->topLevelItem(0) : nullptr;
     TKelParseTreeNodes reader;
+    // The last user variable's sort moved the nodes about: a new index for this one.
+    ChildIndex children(TreeView1);
     std::vector<std::string> groups;
     try {
         std::unique_ptr<TKelNodeData> record = reader.ParseUserSymbol(line, groups);
@@ -138,7 +143,7 @@ void TMain::AddUserSymbol(const std::string& line)
         record->Release();
         TKelNodeData* shared = record.release();
         for (const std::string& group : groups) {
-            UserSymbolsNode = GroupWalk(reader, TreeView1, start, group);
+            UserSymbolsNode = GroupWalk(reader, children, start, group);
             AddNode(TreeView1, UserSymbolsNode, shared->Label, shared);
         }
     } catch (const std::exception&) {

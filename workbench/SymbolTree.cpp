@@ -48,15 +48,16 @@ QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const std::
     return AddNode(tree, parent, ToQ(caption), record);
 }
 
-QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption)
+QTreeWidgetItem* ChildIndex::Find(QTreeWidgetItem* parent, const QString& caption)
 {
-    const QString wanted = ToQ(caption);
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* child = parent ? parent->child(i) : tree->topLevelItem(i);
-        if (child->text(0) == wanted) return child;
+    Children& children = Nodes[parent];
+    const int count = parent ? parent->childCount() : Tree->topLevelItemCount();
+    for (; children.Known < count; ++children.Known) {
+        QTreeWidgetItem* child = parent ? parent->child(children.Known) : Tree->topLevelItem(children.Known);
+        QString text = child->text(0);
+        if (!children.First.contains(text)) children.First.insert(std::move(text), child);
     }
-    return nullptr;
+    return children.First.value(caption, nullptr);
 }
 
 namespace {

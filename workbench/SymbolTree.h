@@ -3,9 +3,11 @@
 // of. Every deletion goes through DeleteNode/ClearTree, which release the shares of the nodes they
 // delete (the tree widget itself reports no deletions).
 
+#include <QHash>
 #include <QString>
 
 #include <string>
+#include <unordered_map>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -28,8 +30,26 @@ inline QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, cons
     return AddNode(tree, parent, std::string(caption), record);
 }
 
-// The first child of `parent` (a root when parent is null) captioned exactly `caption`.
-QTreeWidgetItem* FindChild(QTreeWidget* tree, QTreeWidgetItem* parent, const std::string& caption);
+// The first child of a caption, found without going through the children one by one: a node
+// with thousands of groups beside each other would make each lookup, and so each record of a
+// symbols file, as slow as their number. The index learns a node's children when it is first
+// asked about them and keeps up with the ones added after them, so while it is used the tree may
+// only grow by new last children (as a load makes it); a sort or a deletion needs a new index.
+class ChildIndex {
+public:
+    explicit ChildIndex(QTreeWidget* tree) : Tree(tree) {}
+
+    // The first child of `parent` (a root when parent is null) captioned exactly `caption`.
+    QTreeWidgetItem* Find(QTreeWidgetItem* parent, const QString& caption);
+
+private:
+    struct Children {
+        int Known = 0;  // how many of the first children are in First
+        QHash<QString, QTreeWidgetItem*> First;
+    };
+    QTreeWidget* Tree;
+    std::unordered_map<QTreeWidgetItem*, Children> Nodes;
+};
 
 // Deletes a node and everything below it, releasing each node's share of its record.
 void DeleteNode(QTreeWidgetItem* node);

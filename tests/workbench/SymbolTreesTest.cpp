@@ -4,6 +4,8 @@
 #include <QMenu>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <QTreeWidget>
 
 #include "Workbench.h"
@@ -104,6 +106,69 @@ TEST_F(SymbolTreesTest, CaptionsSortByTheLocaleWithLowerCaseFirstAndEqualCaption
     for (int i = 0; i < root->childCount(); ++i)
         if (NodeCaption(root->child(i)) == "Same") registers.push_back(NodeRecord(root->child(i))->Register);
     EXPECT_EQ(registers, (std::vector<std::string>{"3", "9", "12"}));
+}
+
+// A component equal to the label of a symbol beside it leads into that symbol's node; of a group
+// and a symbol of the same caption, the one made first is the way on.
+TEST_F(SymbolTreesTest, APathGoesOnAtTheFirstNodeOfItsCaptionGroupOrSymbol)
+{
+    auto window = Start("V1\r\n"
+                        "1 V_RW B [A] a symbol B\r\n"
+                        "2 V_RW C [A.B] under the symbol\r\n"
+                        "3 V_RW x [A.D] a group D\r\n"
+                        "4 V_RW D [A] a symbol D after it\r\n"
+                        "5 V_RW y [A.D] into the group\r\n");
+    EXPECT_EQ(Outline(window->TreeView1), "Test\n  A\n    B\n      C\n    D\n      x\n      y\n    D\n");
+    EXPECT_EQ(NodeRecord(Find(window->TreeView1, "B"))->Register, "1");
+}
+
+// Files of many groups beside each other give the same trees as files of few: every record under
+// its groups, each group made once, everything in caption order. (Captions of lower-case letters
+// and digits of one length sort by the locale as by their bytes, so the expected trees are sorted
+// here by their bytes.)
+TEST_F(SymbolTreesTest, EveryShapeOfGroupsGivesTheSameTrees)
+{
+    struct Shape {
+        int top;  // 0: no groups
+        int sub;
+        int count;
+    };
+    const Shape shapes[] = {{0, 0, 500}, {40, 50, 4000}, {200, 200, 4000}, {40, 997, 4000}, {3, 2, 60}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.top) + " x " + std::to_string(shape.sub));
+        const auto padded = [](const char* letter, int number, int width) {
+            std::string digits = std::to_string(number);
+            return letter + std::string(static_cast<size_t>(width) - digits.size(), '0') + digits;
+        };
+        std::string file = "V1\r\n";
+        std::map<std::string, std::map<std::string, std::set<std::string>>> groups;
+        std::set<std::string> labels;
+        for (int i = 0; i < shape.count; ++i) {
+            const int k = static_cast<int>(static_cast<uint64_t>(i) * 2654435761u % static_cast<uint64_t>(shape.count));
+            const std::string label = padded("v", k, 5);
+            file += std::to_string(i) + " V_RW " + label;
+            labels.insert(label);
+            if (shape.top > 0) {
+                const std::string group = padded("g", k % shape.top, 3), sub = padded("s", k / shape.top % shape.sub, 3);
+                file += " [" + group + "." + sub + "]";
+                groups[group][sub].insert(label);
+            }
+            file += " x\r\n";
+        }
+        std::string functional = "Test\n", alphabetic = "Test\n";
+        for (const auto& [group, subs] : groups) {
+            functional += "  " + group + "\n";
+            for (const auto& [sub, members] : subs) {
+                functional += "    " + sub + "\n";
+                for (const std::string& label : members) functional += "      " + label + "\n";
+            }
+        }
+        for (const std::string& label : labels) alphabetic += "  " + label + "\n";
+
+        auto window = Start(file);
+        EXPECT_EQ(Outline(window->TreeView1), functional);
+        EXPECT_EQ(Outline(window->TreeView2), alphabetic);
+    }
 }
 
 // Closing the window, as changing the compiler, empties both trees and frees every record with
