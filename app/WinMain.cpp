@@ -22,8 +22,7 @@ int RunWorkbench()
     try {
         SeedSettingsOnFirstStart();
         Splash = new TSplash();
-        Splash->show();
-        Splash->repaint();
+        Splash->ShowAndPaint();
         SetApplicationTitle(texts::ApplicationTitle);
         TMain window;
         QApplication::exec();

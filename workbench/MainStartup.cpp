@@ -93,7 +93,9 @@ TMain::TMain(QWidget* owner) : QMainWindow(owner)
     FlashButton = ToolButton1;
 
     LoadCompilerSettings();
+    TSplash::KeepPainted();
     LoadSymbols(InstallFile(texts::ConfigFolder + SymbolsFileName));
+    TSplash::KeepPainted();
     setVisible(true);
     OpenCommandLineFile();
 

@@ -17,6 +17,7 @@
 #include "platform/runtime/Unicode.h"
 #include "workbench/Main.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/MsgSplashKelmora.h"
 #include "workbench/SymbolTexts.h"
 #include "workbench/SymbolTree.h"
 
@@ -54,6 +55,8 @@ void TMain::LoadSymbols(const std::string& path)
             SymbolsVersion = TKelParseVersion(std::string(line, length)).Version;
             return true;
         }
+        // A big file takes a while: the splash shown meanwhile is painted again when it asks.
+        if (index % 1024 == 0) TSplash::KeepPainted();
         try {
             groups.clear();
             TKelNodeData* record = reader.ParseSymbol(line, length, groups).release();

@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QtTest/QTest>
 
 #include <functional>
 
 #include "Workbench.h"
+#include "app/WinMain.h"
+#include "platform/Application.h"
 #include "platform/FileVersion.h"
 #include "platform/OpenUrl.h"
 #include "platform/Registry.h"
@@ -250,6 +255,107 @@ TEST(SplashWindow, TheMainWindowClosesItOnceItHasStarted)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());  // a closed splash window frees itself
     Splash = nullptr;
+}
+
+// The mean brightness of a picture, 0 for black (or for nothing at all) to 1 for white.
+double MeanBrightness(const QImage& picture)
+{
+    if (picture.isNull()) return 0;
+    double sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) sum += qGray(picture.pixel(x, y));
+    return sum / 255.0 / (static_cast<double>(picture.width()) * picture.height());
+}
+
+// The real start-up with a symbols file, watched from outside: what the screen holds of the splash
+// window when the main window, built, closes it; and whether the splash, once painted, is painted
+// again when the window system asks for it (as it does for a window uncovered) while the main
+// window is still being built. The window system's first expose of the splash comes through the
+// event queue after show returns, as an X server sends it (the offscreen platform would hand it
+// over inside show).
+class SplashAtStartUp : public QObject {
+public:
+    SplashAtStartUp()
+    {
+        std::string symbols = "Symbols V2.10\r\n";
+        for (int i = 0; i < 20000; ++i)
+            symbols += std::to_string(i) + " I_RW Level_" + std::to_string(i) + " [Group" + std::to_string(i % 40) +
+                       ".Sub" + std::to_string(i % 97) + "] a register\r\n";
+        fixture.Install.WriteFile("config/symbols.txt", symbols);
+        fixture.Install.WriteSettings(fixture.Install.DefaultSettings("Test"),
+                                      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                          test::WorkbenchFixture::DefaultCompilerKey() + "\r\n");
+        SetCommandLine({});
+        qApp->installEventFilter(this);
+        // A ceiling for a start-up that never ends, far above any machine's pace.
+        QTimer ceiling;
+        ceiling.setSingleShot(true);
+        QObject::connect(&ceiling, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        ceiling.start(120000);
+        EXPECT_EQ(RunWorkbench(), 0);
+        qApp->removeEventFilter(this);
+    }
+
+    test::WorkbenchFixture fixture;
+    bool Closed = false;       // the main window closed the splash
+    bool MainVisible = false;  // the main window was on screen then
+    double OnScreen = 0;       // the mean brightness of the splash's pixels on screen then
+    double Picture = 0;        // that of its picture
+    int PaintsAsked = 0;       // the splash's paints after it was asked again, up to its close
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !ExposeHeld && Splash && object == Splash->windowHandle()) {
+            ExposeHeld = true;
+            QCoreApplication::postEvent(object, new QExposeEvent(static_cast<QExposeEvent*>(event)->region()));
+            return true;
+        }
+        auto* splash = qobject_cast<TSplash*>(object);
+        if (!splash || Closed) return false;
+        if (event->type() == QEvent::Paint) {
+            if (Asked) ++PaintsAsked;
+            else if (!AskPosted) {  // asked once this first paint is done
+                AskPosted = true;
+                QMetaObject::invokeMethod(splash, [this, splash] {
+                    Asked = true;
+                    splash->update();
+                }, Qt::QueuedConnection);
+            }
+        }
+        if (event->type() == QEvent::Close) {
+            Closed = true;
+            MainVisible = Main && Main->isVisible();
+            OnScreen = MeanBrightness(splash->screen()->grabWindow(splash->winId()).toImage());
+            Picture = MeanBrightness(splash->Image1->pixmap().toImage());
+            // The main window goes once the message loop runs: the start-up is over.
+            QTimer::singleShot(0, qApp, [] {
+                if (Main) Main->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool ExposeHeld = false;
+    bool AskPosted = false;
+    bool Asked = false;
+};
+
+TEST(SplashWindow, ItsPictureIsOnScreenWhileTheMainWindowIsBuilt)
+{
+    SplashAtStartUp startUp;
+    ASSERT_TRUE(startUp.Closed);
+    EXPECT_TRUE(startUp.MainVisible);
+    EXPECT_GT(startUp.Picture, 0.1);
+    EXPECT_NEAR(startUp.OnScreen, startUp.Picture, 0.01) << "the splash is not painted on screen";
+}
+
+TEST(SplashWindow, IsPaintedAgainWhenAskedWhileTheMainWindowLoads)
+{
+    SplashAtStartUp startUp;
+    ASSERT_TRUE(startUp.Closed);
+    EXPECT_GE(startUp.PaintsAsked, 1);
 }
 
 }  // namespace
