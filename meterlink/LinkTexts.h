@@ -25,6 +25,9 @@ inline constexpr char SerialLink[] = " Com Port: ";
 inline constexpr char LinkOpen[] = "[";
 inline constexpr char LinkColon[] = ":";
 inline constexpr char LinkClose[] = "]";
+// A press of an operation that waits for the meter's replies while another one does.
+inline constexpr char MeterBusy[] =
+    "The meter is still busy with another operation.\r\nPlease try again once it has finished.";
 // "Looking for meter - " + baud + ":" + parity name
 inline constexpr char LookingForMeter[] = "Looking for meter - ";
 

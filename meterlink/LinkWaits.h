@@ -9,9 +9,11 @@
 //
 // A wait lets the user's commands run inside it. A command that only needs its commands sent
 // (run and halt, single step, lock) does not wait again inside another wait, and one that must
-// see its replies before it goes on (an erase, a download) does not start inside one: so waits
-// nest no deeper than one operation inside another, however fast the keys come. A closing of the
-// port does not start inside another closing, which closes the port anyway.
+// see its replies before it goes on (an erase, a download, an opening, a New or Open that clears
+// breakpoints in the meter) does not start inside one, nor inside a closing: the user is told
+// that the meter is busy. A closing of the port does not start inside another closing, which
+// closes the port anyway. So waits nest no deeper than a closing inside one other operation,
+// however fast the keys come, and a key pressed again while its own operation waits adds nothing.
 
 #include "platform/StringList.h"
 
@@ -42,8 +44,12 @@ public:
 
     // The caller runs inside a wait.
     bool InsideWait() const { return Depth > 0; }
+    // How many waits run, one inside the other.
+    int Nesting() const { return Depth; }
     // The port is being closed.
     bool ClosingPort() const { return Closings > 0; }
+    // An operation that waits for its replies may start now: no other one waits, none closes.
+    bool MayStart() const { return Depth == 0 && Closings == 0; }
 
 private:
     int Depth = 0;

@@ -59,7 +59,8 @@ int TMain::ExecMarkLine() const
 // here waits for a reply.
 void TMain::SynMemo1GutterClick(int line)
 {
-    if (!MacroDownloaded || !PortOpen()) {
+    // A download under way erases the macro the breakpoints would belong to.
+    if (!MacroDownloaded || Downloading || !PortOpen()) {
         MessageDlg(texts::BreakpointsDisabled, TMsgDlgType::mtInformation, mbOK);
         return;
     }

@@ -94,6 +94,7 @@ void TMain::OnPortClick()
 // Identifies the meter (also on a port that is open already) and reads its device information.
 void TMain::OpenPort()
 {
+    if (RefusedWhileWaiting()) return;
     ListenWith(&TMain::IDMeter);
     // A new connection, or the same one identified anew: nothing of the old step counts.
     Step->Cancel();

@@ -126,12 +126,14 @@ void EndCancelled(TMain& main)
 void TMain::DownloadMacroClick()
 {
     // It needs its replies before it goes on: it does not start inside another operation's wait.
-    if (Waits.InsideWait()) return;
+    if (RefusedWhileWaiting()) return;
     if (!ImageReady(*this)) return;
     DownloadImage image(CompiledImage);
     const ImageInUse inUse(*this, image);
     if (!MeterReady(*this)) return;
     LinkBusy = true;
+    // The macro of the last download is about to be erased: no breakpoints against it.
+    MacroDownloaded = false;
     EnableControls(false);
     // A watch switched on during the identification would keep the transfer from ever ending.
     SetAllWatches(false);
@@ -171,9 +173,13 @@ void TMain::WaitForQueueOrClose(const QWidget* progress)
     });
 }
 
+// A read of a register the image does not hold was not queued by the transfer (an execution
+// address, a breakpoint register): there is nothing to compare it with and nothing to write back.
 void TMain::VerifyDownload(const std::string& reg, const std::string& reply)
 {
-    const std::string expected = ValueIn(Downloading ? Downloading->Entries() : CompiledImage, reg);
+    const TCompiledImage& image = Downloading ? Downloading->Entries() : CompiledImage;
+    if (image.find(reg) == image.end()) return;
+    const std::string expected = ValueIn(image, reg);
     if (VerifyRetries >= kMaxRetries) {
         VerifyRetries = 0;
         Memo1->appendPlainText(ToQ(texts::MismatchRegister + reg + texts::MismatchSent + expected +

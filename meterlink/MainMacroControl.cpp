@@ -2,6 +2,7 @@
 // the Edit menu that belong to them.
 #include "meterlink/DlgEraseMacro.h"
 #include "meterlink/LinkLogic.h"
+#include "meterlink/LinkTexts.h"
 #include "meterlink/MacroTexts.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
@@ -95,7 +96,7 @@ void TMain::LockMacroClick()
 // An erase needs its replies before it goes on: it does not start inside another operation's wait.
 void TMain::EraseMacroSpace()
 {
-    if (Waits.InsideWait()) return;
+    if (RefusedWhileWaiting()) return;
     TDlgEraseWarning dialog(nullptr, OEMEnabled->isChecked());
     const int choice = RunModal(dialog);
     if (choice == mrCancel) {
@@ -124,6 +125,14 @@ void TMain::EraseMacroSpace()
         ClosePort();
     }
     SetDefaultCursor();
+}
+
+// Asked before the operation does anything, so a refused press leaves no trace but the box.
+bool TMain::RefusedWhileWaiting()
+{
+    if (Waits.MayStart()) return false;
+    MessageDlg(texts::MeterBusy, TMsgDlgType::mtInformation, mbOK);
+    return true;
 }
 
 void TMain::SendEraseCommand(const std::string& command)

@@ -72,6 +72,7 @@ public:
     void SetSourceFileName(const std::string& path);
     void LoadSourceFile(const std::string& path);
     bool CheckSaveAndClearBreakpoints();
+    bool ClearingRefused();
     bool AcceptLostCharacters();
     void ShowCaption(const std::string& fileName);
     void ShowStatusPath(const char* label, const std::string& path);
@@ -135,6 +136,9 @@ public:
     void WaitForQueue();
     // The same, unless this runs inside another wait, which keeps the link going anyway.
     void WaitUnlessInsideWait();
+    // An operation that waits for its replies cannot start now: the user is told so. False when
+    // it may start.
+    bool RefusedWhileWaiting();
     LinkWaits Waits;
     bool PortOpen() const;
     void BindLinkEvents();

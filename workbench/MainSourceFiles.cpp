@@ -84,6 +84,7 @@ void TMain::SourceChange()
 
 void TMain::NewFile()
 {
+    if (ClearingRefused()) return;
     if (!CheckSaveAndClearBreakpoints()) return;
     ClearCompiledData();
     SetSourceLines({""});
@@ -103,6 +104,7 @@ void TMain::NewFile()
 
 void TMain::Open1Click()
 {
+    if (ClearingRefused()) return;
     if (!CheckSaveAndClearBreakpoints()) return;
     OpenDialog1.InitialDir = ReadSettingsPath();
     if (!OpenDialog1.Execute()) return;
@@ -201,6 +203,14 @@ void TMain::ShowStatusPath(const char* label, const std::string& path)
 {
     Status->SetNativeText(0, ToQ(label) + PathToQ(path));
     SetStatusText(1, "");
+}
+
+// New and Open clear the breakpoints in the meter and wait for it: not while another operation
+// waits (New pressed again during its own clearing, say). Asked before the save question, so a
+// refused press asks nothing.
+bool TMain::ClearingRefused()
+{
+    return BreakPoints->UsedSlots != 0 && PortOpen() && RefusedWhileWaiting();
 }
 
 // The save question for a changed source, then the breakpoint clearing. False when the user
