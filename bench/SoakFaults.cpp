@@ -43,9 +43,32 @@ std::string ReplyTime::Describe() const
     return "drawn for each stretch between " + range + ", each reply three quarters of it to all of it";
 }
 
+namespace {
+const char* const kShortNames[kFaultKinds] = {"silence", "late",      "too-late", "fragments", "junk",
+                                               "drop",    "wrong-read-back", "unheard", "piecewise", "junk-every"};
+}
+
+bool FaultByShortName(const std::string& name, Fault& fault)
+{
+    for (int i = 0; i < kFaultKinds; ++i)
+        if (name == kShortNames[i]) {
+            fault = static_cast<Fault>(i);
+            return true;
+        }
+    return false;
+}
+
+std::string FaultShortNames()
+{
+    std::string text;
+    for (const char* name : kShortNames) text += (text.empty() ? "" : ",") + std::string(name);
+    return text;
+}
+
 FaultInjector::FaultInjector(sim::MeterCore& core, std::mt19937& random, ReplyTime replyTime)
     : Core(core), Random(random), Pace(replyTime)
 {
+    for (int i = 0; i < kFaultKinds; ++i) Allowed.push_back(static_cast<Fault>(i));
     NewStretch();
 }
 
@@ -68,7 +91,7 @@ int FaultInjector::ReplyMaxMs() const
 
 Fault FaultInjector::Pick()
 {
-    return static_cast<Fault>(std::uniform_int_distribution<int>(0, kFaultKinds - 1)(Random));
+    return Allowed[static_cast<std::size_t>(Between(0, static_cast<int>(Allowed.size()) - 1))];
 }
 
 void FaultInjector::Arm(Fault fault)

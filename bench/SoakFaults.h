@@ -24,6 +24,9 @@ namespace ulmar::bench {
 enum class Fault { Silence, Late, TooLate, Fragments, Junk, Drop, WrongReadBack, Unheard, Piecewise, JunkEvery };
 constexpr int kFaultKinds = 10;
 const char* FaultName(Fault fault);
+// The short names of the command line ("silence", "late", ..., "junk-every"); false for another.
+bool FaultByShortName(const std::string& name, Fault& fault);
+std::string FaultShortNames();
 
 // How long the meter takes to answer: a time drawn between LowMs and HighMs for each stretch of
 // the soak, each reply then taking between three quarters of it and all of it (a slow meter is
@@ -39,7 +42,9 @@ class FaultInjector {
 public:
     FaultInjector(sim::MeterCore& core, std::mt19937& random, ReplyTime replyTime);
 
+    // A fault among those allowed (all unless Allow narrows them).
     Fault Pick();
+    void Allow(const std::vector<Fault>& faults) { Allowed = faults; }
     // Takes effect from the next command the meter hears.
     void Arm(Fault fault);
     // Every switch off and nothing armed: the meter behaves from its next command on.
@@ -73,6 +78,7 @@ private:
     sim::MeterCore& Core;
     std::mt19937& Random;
     const ReplyTime Pace;
+    std::vector<Fault> Allowed;
     int StretchPaceMs = 0;
     int ConnectionCommands = 0;
     int LateMs = 0;         // armed: the next reply comes this late

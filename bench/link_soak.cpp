@@ -9,7 +9,7 @@
 //
 //   link_soak (--downloads | --debug) [--transport tcp|serial] [--minutes M | --seconds S]
 //             [--seed N] [--hang-seconds H] [--registers N,N,...] [--reply-ms LOW,HIGH]
-//             [--reply-time stretch|reply]
+//             [--reply-time stretch|reply] [--faults NAME,NAME,...]
 //
 // --downloads: downloads of 64,000- and 4,000-register images (or the sizes given; fewer when the
 // meter is slow, so that one download takes about 45 seconds at most), with faults at
@@ -17,6 +17,8 @@
 // meter's registers are compared with the image the download started with.
 // --debug: run/halt (F5), single step, gutter breakpoints, watches switched on and off, Close Port
 // and Open Port, downloads of the small debug macro, with faults at random times.
+// --faults narrows the faults to those named (see the usage text), "flood" among them; none at all
+// with --faults none.
 // After each stretch of faults the meter is left alone for a few seconds, then the watch rows, the
 // run/halt caption, the lock box and the breakpoint marks are held against the meter. An operation
 // that does not end within the hang bound is reported and the soak stops.
@@ -81,11 +83,37 @@ struct Options {
     bool downloads = true;
     bool serial = false;
     ReplyTime replyTime;
+    std::vector<Fault> faults;  // empty: all of them
+    bool floods = true;
+    bool noFaults = false;
     qint64 seconds = 60;
     unsigned seed = 0;
     int hangSeconds = 120;
     std::vector<int> sizes = {64000, 4000};
 };
+
+bool ParseFaults(const std::string& list, Options& options)
+{
+    options.floods = false;
+    if (list == "none") {
+        options.noFaults = true;
+        return true;
+    }
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', from);
+        const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        Fault fault;
+        if (name == "flood") options.floods = true;
+        else if (FaultByShortName(name, fault)) options.faults.push_back(fault);
+        else return false;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    // Only floods: the other faults are none.
+    options.noFaults = options.faults.empty();
+    return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -109,6 +137,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.replyTime.LowMs = std::clamp(std::atoi(text), 0, 60000);
             options.replyTime.HighMs = comma ? std::clamp(std::atoi(comma + 1), 0, 60000) : options.replyTime.LowMs;
             if (options.replyTime.HighMs < options.replyTime.LowMs) return false;
+        } else if (arg == "--faults" && value) {
+            if (!ParseFaults(argv[++i], options)) return false;
         } else if (arg == "--minutes" && value) {
             options.seconds = 60 * std::max(0L, std::atol(argv[++i]));
         } else if (arg == "--seconds" && value) {
@@ -361,6 +391,7 @@ void Soak::SetUp()
     W = Bench.window.get();
     Core = Bench.core.get();
     Faults = std::make_unique<FaultInjector>(*Core, Random, Opt.replyTime);
+    if (!Opt.faults.empty()) Faults->Allow(Opt.faults);
     ChooseLine();
     Boxes = std::make_unique<BoxAnswerer>(Random);
     std::vector<std::string> watched, addresses;
@@ -451,14 +482,14 @@ void Soak::OneDownload(int registers)
     // Faults at random commands of the transfer, user actions at random moments of it.
     Plan.clear();
     const long commands = 2L * registers + 8;
-    for (int k = Between(0, 3); k > 0; --k)
+    for (int k = Opt.noFaults ? 0 : Between(0, 3); k > 0; --k)
         Plan.emplace_back(std::uniform_int_distribution<long>(1, commands)(Random), Faults->Pick());
     std::sort(Plan.begin(), Plan.end());
     const int replyMs = Faults->ReplyMaxMs();
     const int span = std::max(2000, registers / 4 + registers * Faults->StretchMaxMs() * 7 / 4);
     if (Chance(0.2)) Later(Between(100, span), "key typed during a download", [this] { TypeKey(); });
     if (Chance(0.05)) Later(Between(100, span), "Esc on the progress window", [this] { EscapeProgress(); });
-    if (Chance(0.12)) Later(Between(100, span), "flood", [this] { Flooder->Start(1500); });
+    if (Chance(0.12) && Opt.floods) Later(Between(100, span), "flood", [this] { Flooder->Start(1500); });
     DownloadCommands = 0;
     F9Lasts = Opt.hangSeconds * 1000LL + registers * (5LL + 2LL * replyMs);
     Do("F9", [this] { PressF9(); }, F9Lasts);
@@ -534,7 +565,7 @@ void Soak::FaultStretch(qint64 ms)
     const qint64 end = SoakClock() + ms;
     ArmFaultsUntil(end);
     // Not bound to one action, as Later is: the flood comes whatever the user is doing then.
-    if (Chance(0.35))
+    if (Chance(0.35) && Opt.floods)
         QTimer::singleShot(Between(1000, static_cast<int>(ms)), &Holder, [this] {
             ++Actions["flood"];
             Flooder->Start(1500);
@@ -568,7 +599,7 @@ void Soak::FaultStretch(qint64 ms)
 void Soak::ArmFaultsUntil(qint64 end)
 {
     const int wait = Between(1500, 7000);
-    if (SoakClock() + wait >= end) return;
+    if (SoakClock() + wait >= end || Opt.noFaults) return;
     QTimer::singleShot(wait, &Holder, [this, end] {
         if (!TimeLeft()) return;
         Faults->Arm(Faults->Pick());
@@ -763,10 +794,15 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--transport tcp|serial] "
                              "[--minutes M | --seconds S] [--seed N] [--hang-seconds H] [--registers N,N,...] "
-                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply]\n");
+                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply] [--faults NAME,...|none]\n"
+                             "fault names: %s,flood\n",
+                     FaultShortNames().c_str());
         return 2;
     }
     SetCommandLine({});
+    std::string command = "link_soak";
+    for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    std::printf("%s\n", command.c_str());
     Soak soak(options, app);
     return soak.Run();
 }
