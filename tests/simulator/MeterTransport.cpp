@@ -267,8 +267,12 @@ bool MeterPty::OpenSlave()
 
 void MeterPty::Close()
 {
-    if (readNotifier_) readNotifier_->deleteLater();
-    if (writeNotifier_) writeNotifier_->deleteLater();
+    // The notifiers go later, the descriptor now: they must not watch it meanwhile.
+    for (QSocketNotifier* notifier : {readNotifier_.data(), writeNotifier_.data()}) {
+        if (!notifier) continue;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
     if (session_) session_->deleteLater();
     readNotifier_.clear();
     writeNotifier_.clear();
