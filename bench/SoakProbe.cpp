@@ -85,6 +85,7 @@ int BoxAnswerer::Answer(const std::string& text, int buttons)
 {
     ++Shown;
     CountText(text);
+    if (Trace) Trace("box \"" + text.substr(0, 60) + "\"");
     const qint64 now = SoakClock();
     Recent.push_back(now);
     if (Recent.size() > kBoxesPerSecond + 1) Recent.pop_front();

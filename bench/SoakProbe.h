@@ -57,6 +57,7 @@ public:
     int LockQuestions = 0;  // "Are you sure you want to Lock Macro?" without the user clicking Lock
     int LockedFound = 0;    // "Macro is Locked. Existing macro must be erased."
     std::map<std::string, int> Texts;  // numbers shown as "#"
+    std::function<void(const std::string&)> Trace;  // told of every box's text
     bool AnyOpen() const { return Open > 0; }
     qint64 LastClosed() const { return LastClosedMs; }
     // The most frequent texts, one line each, shortened.

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <random>
 #include <set>
@@ -218,6 +219,10 @@ private:
     void ChooseLine();
     void LineBack();
     std::string Pace() const;
+    void Arm(Fault fault);
+    // The last things that happened, for a person who looks into a hang.
+    void Trace(const std::string& what);
+    void PrintTrace() const;
 
     // --- After the faults stop.
     void QuietAndCompare();
@@ -261,6 +266,7 @@ private:
     long RegistersVerified = 0, RegistersDiffering = 0;
     int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0, LinesBack = 0;
     std::map<std::string, int> Actions;
+    std::deque<std::string> Recent;
     std::vector<std::string> DifferenceExamples, DisagreementExamples;
 };
 
@@ -280,6 +286,7 @@ void Soak::Do(const std::string& name, const std::function<void()>& action, qint
     QTimer::singleShot(0, &Holder, [&] {
         OpScope scope(*this, name, bound);
         ++Actions[name];
+        Trace("user: " + name);
         action();
         done = true;
     });
@@ -294,6 +301,7 @@ void Soak::Later(int ms, const std::string& name, std::function<void()> action)
         if (generation != Generation) return;
         OpScope scope(*this, name, Opt.hangSeconds * 1000LL);
         ++Actions[name];
+        Trace("user: " + name);
         action();
     });
 }
@@ -402,12 +410,17 @@ void Soak::SetUp()
         Audit->Heard(command, !reply.lines.empty(), LastControl);
         LastControl = Core->Control();
         Faults->Heard(command, reply);
+        std::string replies;
+        for (const std::string& line : reply.lines) replies += " \"" + sim::Printable(line) + "\"";
+        Trace("heard " + command + " ->" + (replies.empty() ? " nothing" : replies) + " in " +
+              std::to_string(Core->switches.delayMs) + " ms" + (reply.hangUp ? ", then hangs up" : ""));
         ++DownloadCommands;
         while (!Plan.empty() && Plan.front().first <= DownloadCommands) {
-            Faults->Arm(Plan.front().second);
+            Arm(Plan.front().second);
             Plan.erase(Plan.begin());
         }
     };
+    Boxes->Trace = [this](const std::string& text) { Trace(text); };
     W->SetSourceLines(kSource);
     Bench.fixture->Behave("debug.txt", kDebugInfo);
     QObject::connect(&Dog, &QTimer::timeout, &Holder, [this] { Watchdog(); });
@@ -446,6 +459,30 @@ void Soak::LineBack()
     }
     ++LinesBack;
     Faults->Connected();
+}
+
+void Soak::Arm(Fault fault)
+{
+    Faults->Arm(fault);
+    Trace(std::string("fault: ") + FaultName(fault));
+}
+
+void Soak::Trace(const std::string& what)
+{
+    constexpr std::size_t kRecent = 40;
+    Recent.push_back(Seconds(SoakClock() - Began) + ": " + what);
+    if (Recent.size() > kRecent) Recent.pop_front();
+}
+
+void Soak::PrintTrace() const
+{
+    std::printf("the window: port %s, link %s, current command \"%s\", queue (%d):", W->PortOpen() ? "open" : "closed",
+                W->LinkIdle ? "idle" : "awaiting a reply", W->CurrentCommand.c_str(), W->CommandQueue->Count());
+    const std::vector<std::string> queue = W->CommandQueue->Strings();
+    for (std::size_t i = 0; i < queue.size() && i < 12; ++i) std::printf(" %s", queue[i].c_str());
+    std::printf("%s; status \"%s\" \"%s\"\nthe last events:\n", queue.size() > 12 ? " ..." : "",
+                W->StatusText(0).c_str(), W->StatusText(1).c_str());
+    for (const std::string& line : Recent) std::printf("  %s\n", line.c_str());
 }
 
 std::string Soak::Pace() const
@@ -602,7 +639,7 @@ void Soak::ArmFaultsUntil(qint64 end)
     if (SoakClock() + wait >= end || Opt.noFaults) return;
     QTimer::singleShot(wait, &Holder, [this, end] {
         if (!TimeLeft()) return;
-        Faults->Arm(Faults->Pick());
+        Arm(Faults->Pick());
         ArmFaultsUntil(end);
     });
 }
@@ -648,6 +685,11 @@ void Soak::QuietAndCompare()
     }
     std::string text = Seconds(SoakClock()) + " (" + Pace() + "):";
     for (const std::string& d : differences) text += " " + d + ";";
+    if (DisagreementExamples.size() < 2) {
+        std::printf("DISAGREEMENT at %s\n", text.c_str());
+        PrintTrace();
+        std::fflush(stdout);
+    }
     if (DisagreementExamples.size() < kExamples) DisagreementExamples.push_back(text);
 }
 
@@ -713,6 +755,7 @@ void Soak::Hang(const ActiveOp& op)
     ++Hangs;
     std::printf("HANG: \"%s\" has not ended %s after it began (at %s); %zu operations under way\n", op.Name.c_str(),
                 Seconds(SoakClock() - op.Start).c_str(), Seconds(op.Start - Began).c_str(), Active.size());
+    PrintTrace();
     PrintFinal();
     std::fflush(stdout);
     std::_Exit(2);
