@@ -15,6 +15,9 @@
 // closes the port anyway. So waits nest no deeper than a closing inside one other operation,
 // however fast the keys come, and a key pressed again while its own operation waits adds nothing.
 
+#include <functional>
+#include <utility>
+
 #include "platform/StringList.h"
 
 namespace ulmar {
@@ -39,8 +42,25 @@ public:
     private:
         int& Count;
     };
+    // Counts one closing of the port; what was put off until the closing ends runs when the
+    // last closing does.
+    class ClosingHold {
+    public:
+        explicit ClosingHold(LinkWaits& waits) : Waits(waits) { ++Waits.Closings; }
+        ~ClosingHold()
+        {
+            if (--Waits.Closings == 0 && Waits.AfterClosing) std::exchange(Waits.AfterClosing, nullptr)();
+        }
+        ClosingHold(const ClosingHold&) = delete;
+        ClosingHold& operator=(const ClosingHold&) = delete;
+
+    private:
+        LinkWaits& Waits;
+    };
     [[nodiscard]] Hold Waiting() { return Hold(Depth); }
-    [[nodiscard]] Hold Closing() { return Hold(Closings); }
+    [[nodiscard]] ClosingHold Closing() { return ClosingHold(*this); }
+    // `act` runs once the closing under way has ended (the last one asked for counts).
+    void WhenClosed(std::function<void()> act) { AfterClosing = std::move(act); }
 
     // The caller runs inside a wait.
     bool InsideWait() const { return Depth > 0; }
@@ -54,6 +74,7 @@ public:
 private:
     int Depth = 0;
     int Closings = 0;
+    std::function<void()> AfterClosing;
 };
 
 }  // namespace ulmar

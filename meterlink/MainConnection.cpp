@@ -167,7 +167,7 @@ void TMain::RollBackOpening()
 void TMain::ClosePort()
 {
     if (Waits.ClosingPort()) return;
-    const LinkWaits::Hold closing = Waits.Closing();
+    const LinkWaits::ClosingHold closing = Waits.Closing();
     SetAllWatches(false);
     MacroDownloaded = false;
     LinkBusy = true;

@@ -212,6 +212,17 @@ void TMain::FormActivate()
 
 void TMain::closeEvent(QCloseEvent* event)
 {
+    // A closing of the port under way clears the breakpoints in the meter and waits for them:
+    // the window closes once it has ended, rather than clearing them again in a wait inside it.
+    if (Waits.ClosingPort()) {
+        event->ignore();
+        Waits.WhenClosed([this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!UlmarApplication::Terminated()) close();
+            });
+        });
+        return;
+    }
     // A failure here (a save that could not be written) must keep the window, and its text, open.
     bool close = false;
     try {

@@ -184,6 +184,37 @@ TEST(LinkWaitsTest, ClosingTheMainWindowDuringAWaitAlwaysTakesEffect)
     EXPECT_LE(d.deepest, 2);
 }
 
+// The window closed while Close Port, pressed inside single step's wait, clears the breakpoint
+// registers: the close used to clear them once more in a third wait. Now it waits for the closing
+// that is under way and then takes effect; the meter's breakpoints are cleared all the same.
+TEST(LinkWaitsTest, ClosingTheWindowDuringCloseInsideAnotherWaitNestsNoDeeperThanTwo)
+{
+    Debugging d;
+    d.bench.core->switches.delayMs = 100;
+    const Rescue rescue([] { UlmarApplication::Terminate(); }, 60000);
+    d.OnFirst("SW1010,28*", d.Presses(1, [&d] { d.main.Connect1->trigger(); }));
+    // The meter hears each command inside the innermost wait: the depth is taken there too.
+    auto closePort = d.bench.core->observer;
+    d.bench.core->observer = [&d, closePort, done = false](const std::string& heard, const sim::Reply& reply) mutable {
+        d.deepest = std::max(d.deepest, d.main.Waits.Nesting());
+        closePort(heard, reply);
+        if (done || heard != "SW1021,0*") return;
+        done = true;
+        d.Presses(1, [&d] { d.main.close(); })();
+    };
+
+    d.main.SingleStep->click();
+    EXPECT_TRUE(WaitUntil([&d] { return !d.main.isVisible(); }, 30000));
+
+    EXPECT_FALSE(rescue.Fired());
+    EXPECT_TRUE(UlmarApplication::Terminated());
+    EXPECT_FALSE(d.main.PortOpen());
+    EXPECT_EQ(d.pressed, 2);
+    EXPECT_LE(d.deepest, 2);
+    EXPECT_EQ(d.bench.core->Read("1021"), "0");
+    EXPECT_EQ(d.bench.core->Control() & sim::kControlArmed, 0);
+}
+
 // --- A download under way ---
 
 // A second download of the same source: the breakpoints of the first download went with the
