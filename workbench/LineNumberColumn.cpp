@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace ulmar {
@@ -57,7 +58,15 @@ void FitLineNumberColumn(QsciScintilla* editor)
 
 void KeepLineNumberColumnFitted(QsciScintilla* editor)
 {
-    QObject::connect(editor, &QsciScintilla::linesChanged, editor, [editor] { FitLineNumberColumn(editor); });
+    // An edit measures again only when the number of digits changes: a Replace All or its Undo
+    // may change the number of lines once per match.
+    auto fittedDigits = std::make_shared<int>(LineNumberDigits(editor->lines()));
+    QObject::connect(editor, &QsciScintilla::linesChanged, editor, [editor, fittedDigits] {
+        const int digits = LineNumberDigits(editor->lines());
+        if (digits == *fittedDigits) return;
+        *fittedDigits = digits;
+        FitLineNumberColumn(editor);
+    });
     FitLineNumberColumn(editor);
 }
 
