@@ -95,7 +95,8 @@ void TMain::ExecutionAddressReply(const std::string& reply)
         SetCaret(line, CaretColumn());
         SynEdit->ensureLineVisible(line - 1);
     }
-    if (!MacroHalted) QueueReadOnce(*CommandQueue, ReadCommandFor(ControlRegister));
+    // A closing polls nothing more.
+    if (!MacroHalted && !Waits.ClosingPort()) QueueReadOnce(*CommandQueue, ReadCommandFor(ControlRegister));
 }
 
 // After each repaint: the execution line keeps its colour while the caret stands on it.

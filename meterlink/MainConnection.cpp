@@ -3,11 +3,13 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 
+#include "meterlink/ClosingQueue.h"
 #include "meterlink/DlgTCPIPSetup.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/LinkTexts.h"
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgDeviceInfo.h"
+#include "meterlink/MsgErasingMacro.h"
 #include "meterlink/ReplyMatcher.h"
 #include "meterlink/ReplyTimer.h"
 #include "meterlink/StepKeeper.h"
@@ -161,18 +163,23 @@ void TMain::RollBackOpening()
     Timer1->SetEnabled(false);
 }
 
-// Always ends: what is still queued is dropped, the command on its way is waited for, then the
-// breakpoint registers are cleared; a meter that stays silent holds each of these up for one
-// reply time-out (ClosingGivesUp). A closing asked for while one runs is left to that one.
+// Always ends. The user's commands queued before it still go out, in order, and the polls do not
+// (ClosingQueue.h); a download or an erase under way ends as Esc ends it. Then the breakpoint
+// registers are cleared. A meter that stays silent holds the closing up for one reply time-out,
+// and what follows that command is dropped (ClosingGivesUp). A closing asked for while one runs
+// is left to that one.
 void TMain::ClosePort()
 {
     if (Waits.ClosingPort()) return;
     const LinkWaits::ClosingHold closing = Waits.Closing();
+    const std::set<std::string> polls = PollCommands();
     SetAllWatches(false);
     MacroDownloaded = false;
     LinkBusy = true;
+    // Its wait ends with its window; nothing it queued is sent.
+    if (CancelProgressWindows()) AbandonOutstanding();
     AbandonStalledCommand();
-    DropQueuedBehindOutstanding();
+    KeepWhatClosingSends(polls);
     WaitForQueue();
     if (PortOpen() && LinkConnected && BreakPoints->UsedSlots != 0) ClearBreakpointRegisters();
     ApdComPort1->SetOpen(false);
@@ -238,12 +245,16 @@ void TMain::AbandonOutstanding()
     LinkIdle = true;
 }
 
-// The queue keeps only the command on its way to the meter; it is taken from the end, so nothing
-// is sent meanwhile.
-void TMain::DropQueuedBehindOutstanding()
+// The queue keeps the command on its way to the meter and, behind it, what the closing sends.
+// Taken from the end, so nothing is sent before the queue is in its final order.
+void TMain::KeepWhatClosingSends(const std::set<std::string>& polls)
 {
     const int keep = LinkIdle ? 0 : 1;
+    const std::vector<std::string> all = CommandQueue->Strings();
+    const std::vector<std::string> sent = SentOnClosing({all.begin() + keep, all.end()}, polls);
+    if (keep == 0) CommandQueue->Clear();
     while (CommandQueue->Count() > keep) CommandQueue->Delete(CommandQueue->Count() - 1);
+    for (const std::string& command : sent) CommandQueue->Add(command);
 }
 
 // Clears exactly the breakpoint registers the breakpoint table hands out, then the armed bit

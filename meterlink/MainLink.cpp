@@ -374,10 +374,12 @@ bool TMain::Reconnected()
 }
 
 // While the port closes, a meter that stays silent is neither hunted for nor asked about: the
-// command is given up with whatever waits behind it, and the closing goes on.
+// command is given up with whatever waits behind it, and the closing goes on without clearing the
+// breakpoint registers of a meter that does not listen.
 bool TMain::ClosingGivesUp()
 {
     if (!Waits.ClosingPort()) return false;
+    LinkConnected = false;
     AbandonOutstanding();
     SetDefaultCursor();
     return true;

@@ -21,6 +21,7 @@
 #include "parsers/MapClasses.h"
 #include "platform/Text.h"
 #include "workbench/Main.h"
+#include "workbench/MainGlobals.h"
 #include "workbench/SymbolTree.h"
 
 namespace ulmar {
@@ -233,6 +234,14 @@ void TMain::SetAllWatches(bool on)
         SetWatchCell(kActive, row, read ? texts::WatchOn : texts::WatchOff);
         if (read) QueueWatchRead(WatchCell(kRegister, row));
     }
+}
+
+std::set<std::string> TMain::PollCommands()
+{
+    std::set<std::string> polls = {ReadCommandFor(ControlRegister), ReadCommandFor(IntToStr(WatchpointRegister))};
+    for (int row = 1; row < StringGrid1->rowCount() && !WatchCell(kActive, row).empty(); ++row)
+        polls.insert(ReadCommandFor(WatchCell(kRegister, row)));
+    return polls;
 }
 
 // ---------------------------------------------------------------- rows added, edited, deleted

@@ -1,5 +1,6 @@
 #include "meterlink/MsgErasingMacro.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -22,6 +23,18 @@ bool ApplicationTerminating()
 {
     return UlmarApplication::Terminated() || QCoreApplication::closingDown() ||
            (ulmar::Main && !ulmar::Main->isVisible());
+}
+
+bool CancelProgressWindows()
+{
+    bool cancelled = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<TMsgErasing*>(widget);
+        if (!window || !window->isVisible()) continue;
+        window->FormKeyPress(kEscape);
+        cancelled = true;
+    }
+    return cancelled;
 }
 
 TMsgErasing::TMsgErasing(QWidget* owner) : QWidget(owner)

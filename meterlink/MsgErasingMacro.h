@@ -44,4 +44,7 @@ private:
 // Whether the application is ending: the progress windows close themselves then.
 bool ApplicationTerminating();
 
+// Every progress window that shows is closed as Esc closes it; true when one showed.
+bool CancelProgressWindows();
+
 }  // namespace ulmar

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,7 @@ public:
     bool LinkClosed() const;
     void AbandonStalledCommand();
     void AbandonOutstanding();
-    void DropQueuedBehindOutstanding();
+    void KeepWhatClosingSends(const std::set<std::string>& polls);
     bool ClosingGivesUp();
     void ClearBreakpointRegisters();
     bool ReinitOutstanding() const;
@@ -227,6 +228,9 @@ public:
 
     // --- Watch window (meterlink/MainWatch.cpp) ---
     void SetAllWatches(bool on);
+    // The read commands of the polled registers: the watch rows', the control register's and the
+    // execution address's.
+    std::set<std::string> PollCommands();
     void EnableControls(bool enable);
     void ClosePort();
 

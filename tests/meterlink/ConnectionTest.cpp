@@ -186,10 +186,11 @@ TEST_F(ConnectionTest, APortReplyNamingThePortRegisterItselfEndsTheIdentificatio
     EXPECT_EQ(MeterAddress, "0");
 }
 
-// Close Port always ends: what is still queued is dropped, and a meter that stays silent holds
-// each step of the closing up for one reply time-out, without hunting for it or asking about it.
-// The breakpoint registers are still cleared as far as the meter listens.
-TEST_F(ConnectionTest, ClosePortDropsWhatIsQueuedAndGivesUpOnASilentMeterAfterOneTimeOut)
+// Close Port always ends: the polls still queued are dropped, and a meter that stays silent holds
+// the closing up for one reply time-out, without hunting for it or asking about it; the
+// breakpoint registers of a meter that does not listen are not cleared. A meter that answers
+// gets them cleared.
+TEST_F(ConnectionTest, ClosePortDropsQueuedPollsAndGivesUpOnASilentMeterAfterOneTimeOut)
 {
     Start();
     OpenTcp();
@@ -197,7 +198,7 @@ TEST_F(ConnectionTest, ClosePortDropsWhatIsQueuedAndGivesUpOnASilentMeterAfterOn
     UseBreakpoints(2);
     core->switches.silentCount = -1;
     window->Timer1->SetInterval(200);
-    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1002*");
+    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1011*");
     const test::Rescue rescue([this] { core->switches.silentCount = 0; });
 
     OpenPort();
@@ -217,11 +218,11 @@ TEST_F(ConnectionTest, ClosePortDropsWhatIsQueuedAndGivesUpOnASilentMeterAfterOn
     ASSERT_TRUE(window->PortOpen());
     ASSERT_EQ(BreakPoints->UsedSlots, 2) << "the table keeps them over a closing";
     ControlValue = 0x1A;
-    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1002*");
+    for (int read = 0; read < 1000; ++read) window->CommandQueue->Add("SR1011*");
     Mark();
     OpenPort();
     const Lines wire = Wire();
-    EXPECT_LE(std::count(wire.begin(), wire.end(), "SR1002*"), 1);
+    EXPECT_LE(std::count(wire.begin(), wire.end(), "SR1011*"), 1);
     ASSERT_GE(wire.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(wire.end() - 5, wire.end()),
               (Lines{"SW1021,0*", "SW1022,0*", "SW1023,0*", "SW1024,0*", "SW1010,18*"}));
