@@ -168,8 +168,10 @@ bool IniDocument::Write(const std::string& section, const std::string& key, cons
     }
     size_t line = 0;
     if (FindKey(range, keyName, line)) {
-        // The key keeps the spelling it has in the file.
-        Lines[line] = Classify(Lines[line]).name + "=" + value;
+        // The key keeps the spelling it has in the file; a line that holds the value already
+        // stays as it was written.
+        const IniLine held = Classify(Lines[line]);
+        if (held.value != value) Lines[line] = held.name + "=" + value;
         return true;
     }
     size_t at = range.header + 1;

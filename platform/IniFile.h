@@ -12,9 +12,10 @@
 //   in the file but not read or written;
 // - a value enclosed in a pair of matching quotes (" or ') is read without them, and is cut to
 //   2047 characters;
-// - a write replaces a key's line where it stands, puts a new key after the last non-blank line
-//   of its section, and a new section at the end of the file; every other line stays byte for
-//   byte. Lines are read with CR LF, lone CR or lone LF and written with CR LF.
+// - a write replaces a key's line where it stands (a line that holds the value already stays as
+//   it is), puts a new key after the last non-blank line of its section, and a new section at the
+//   end of the file; every other line stays byte for byte. Lines are read with CR LF, lone CR or
+//   lone LF and written with CR LF.
 //
 // TIniFile goes to disk for every call: a read loads the file (a file that is missing or cannot
 // be read reads as empty), a write loads, changes and saves it at once and atomically

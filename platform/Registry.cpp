@@ -105,6 +105,20 @@ struct RegKey {
             body.push_back({false, name});
         }
     }
+    // A value the file gives again: its later line is the one that counts, so the value takes
+    // that line's place, behind the comments written before it.
+    void SetValueAgain(const std::string& name, const RegValue& value)
+    {
+        const auto it = values.find(name);
+        if (it == values.end()) return SetValue(name, value);
+        it->second = value;
+        for (auto line = body.begin(); line != body.end(); ++line)
+            if (!line->comment && line->text == it->first) {
+                body.erase(line);
+                break;
+            }
+        body.push_back({false, it->first});
+    }
 };
 
 // The root keys, and the file's layout: the comments between blocks and the key blocks, in the
@@ -254,7 +268,7 @@ public:
         if (text_.empty()) return;  // an empty file is an empty registry
         ParseHeader();
         while (!AtEnd()) ParseLine();
-        FlushComments(nullptr);
+        FlushComments(attached_ ? current_ : nullptr);
     }
 
 private:
@@ -318,7 +332,9 @@ private:
     void ParseLine()
     {
         SkipBlanks();
-        if (!AtLineEnd()) {
+        if (AtLineEnd()) {
+            EndOfGroup();
+        } else {
             const char c = Peek();
             if (c == ';') comments_.push_back(TakeRestOfLine());
             else if (c == '[') ParseKeyLine();
@@ -344,9 +360,19 @@ private:
         names[0] = root;
         FlushComments(nullptr);
         current_ = &CreatePath(forest_, names);
+        attached_ = true;
     }
 
-    // Comments stay with what follows them: a value of the key (`key`), or else the next block.
+    // A blank line. Comments right below a block's last line, closed by a blank line (or the end
+    // of the file), stay at the end of that block; other comments stay with what follows them.
+    void EndOfGroup()
+    {
+        if (attached_) FlushComments(current_);
+        attached_ = false;
+    }
+
+    // Places the comments gathered so far: at the end of the block of `key` as it stands (before
+    // its next value, or as the block's last lines), or else (null) between blocks.
     void FlushComments(RegKey* key)
     {
         for (std::string& comment : comments_) {
@@ -372,7 +398,8 @@ private:
         SkipBlanks();
         RegValue value = ParseData();
         FlushComments(current_);
-        current_->SetValue(name, value);
+        current_->SetValueAgain(name, value);
+        attached_ = true;
     }
 
     // A quoted text, from after its opening quote: \\ and \" stand for \ and ", a backslash
@@ -503,6 +530,7 @@ private:
     size_t pos_ = 0;
     int line_ = 1;
     RegKey* current_ = nullptr;
+    bool attached_ = false;    // no blank line since the current block's last key or value line
     bool narrowText_ = false;  // REGEDIT4: texts in hex form are 8-bit, not UTF-16
 };
 

@@ -145,6 +145,40 @@ TEST_F(IniFileTest, WriteReplacesTheKeyWhereItStandsAndKeepsEveryOtherLine)
     EXPECT_EQ(ini.ReadInteger("Background", "FontSize", 0), 14);
 }
 
+// Hand-written syntax files: only the keys the writer writes change; comments (one before a key
+// given twice, one after a section's last value), blank lines and every other line stay, a write
+// of what the file holds leaves it byte for byte, and a second write gives what the first gave.
+TEST_F(IniFileTest, EveryWriteOfAHandWrittenFileChangesOnlyTheKeysWritten)
+{
+    struct Case {
+        const char* what;
+        std::string handWritten;
+        std::string firstWrite;  // after Comment/Style = 1 and Background/FontSize = 12
+    };
+    const std::string sameKeys = "[Comment]\r\nStyle=1\r\n; the second one is never read\r\nStyle=3\r\n"
+                                 "; after the last value\r\n\r\n[Background]\r\n  FontSize = 12 \r\n; end\r\n";
+    const Case cases[] = {
+        {"nothing changed", sameKeys, sameKeys},
+        {"line ends of another system",
+         "; top\n[Comment]\nStyle=0\n; after the last value\n\n[Background]\nFontSize=10\n",
+         "; top\r\n[Comment]\r\nStyle=1\r\n; after the last value\r\n\r\n[Background]\r\nFontSize=12\r\n"},
+        {"a key given twice",
+         "[Comment]\r\n; counts\r\nSTYLE=2\r\n; ignored\r\nStyle=3\r\n[Background]\r\n",
+         "[Comment]\r\n; counts\r\nSTYLE=1\r\n; ignored\r\nStyle=3\r\n[Background]\r\nFontSize=12\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRaw(c.handWritten);
+        for (int write = 0; write < 2; ++write) {
+            TIniFileUpdate update(Path);
+            update.WriteInteger("Comment", "Style", 1);
+            update.WriteInteger("Background", "FontSize", 12);
+            update.UpdateFile();
+            EXPECT_EQ(ReadRaw(), c.firstWrite);
+        }
+    }
+}
+
 struct PlacementCase {
     const char* what;
     std::string before;

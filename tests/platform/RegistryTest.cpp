@@ -885,6 +885,59 @@ TEST_F(RegistryTest, AWriteKeepsTheCommentsAndTheOrderOfAHandWrittenFile)
     EXPECT_EQ(reg.GetKeyNames(), (Names{"Other", "Test"}));
 }
 
+// Hand-written files: the first write lays each out as every later write does, with each comment
+// where it stood (before the value or key it stood before, or after the last value of its key);
+// a write of what the file holds leaves it byte for byte as it is.
+TEST_F(RegistryTest, EveryWriteOfAHandWrittenFileLaysItOutAsTheFirstDid)
+{
+    struct Case {
+        const char* what;
+        std::string handWritten;  // the key "SOFTWARE" holds "v"="old"
+        std::string firstWrite;   // after "v" = "new"
+    };
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE]";
+    const std::string other = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]";
+    const std::vector<Case> cases = {
+        {"a comment before a value given twice",
+         "REGEDIT4\n\n" + key + "\n\"v\"=\"first\"\n\"w\"=\"1\"\n; the value that counts\n\"v\"=\"old\"\n\n",
+         kV5 + key + "\r\n\"w\"=\"1\"\r\n; the value that counts\r\n\"v\"=\"new\"\r\n\r\n"},
+        {"a comment after the key's last value",
+         "REGEDIT4\n\n" + key + "\n\"v\"=\"old\"\n; after the last value\n\n" + other + "\n\"x\"=\"1\"\n",
+         kV5 + key + "\r\n\"v\"=\"new\"\r\n; after the last value\r\n\r\n" + other + "\r\n\"x\"=\"1\"\r\n\r\n"},
+        {"a comment after the last value at the end of the file",
+         kV5 + key + "\r\n\"v\"=\"old\"\r\n; the end",
+         kV5 + key + "\r\n\"v\"=\"new\"\r\n; the end\r\n\r\n"},
+        {"a comment right above the next key",
+         "REGEDIT4\n" + key + "\n\"v\"=\"old\"\n; the other key\n" + other + "\n",
+         kV5 + key + "\r\n\"v\"=\"new\"\r\n\r\n; the other key\r\n" + other + "\r\n\r\n"},
+        {"comments between blocks and at the end",
+         "REGEDIT4\n; the top\n\n" + key + "\n\"v\"=\"old\"\n\n; between\n\n; the key below\n" + other +
+             "\n\n; the end\n",
+         kV5 + "; the top\r\n" + key + "\r\n\"v\"=\"new\"\r\n\r\n; between\r\n; the key below\r\n" + other +
+             "\r\n\r\n; the end\r\n"},
+        {"blank lines and indented comments in a block",
+         "REGEDIT4\n\n" + key + "\n\"a\"=\"1\"\n\n   ; about v\n\n\"v\"=\"old\"\n\n\n\"z\"=\"2\"\n",
+         kV5 + key + "\r\n\"a\"=\"1\"\r\n; about v\r\n\"v\"=\"new\"\r\n\"z\"=\"2\"\r\n\r\n"},
+        {"a comment in a key with no value",
+         "REGEDIT4\n\n" + key + "\n\"v\"=\"old\"\n\n" + other + "\n; nothing yet\n\n",
+         kV5 + key + "\r\n\"v\"=\"new\"\r\n\r\n" + other + "\r\n; nothing yet\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(file_, c.handWritten);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("SOFTWARE", false));
+        ASSERT_EQ(reg.ReadString("v"), "old");
+        reg.WriteString("v", "new");
+        EXPECT_EQ(ReadBytes(file_), c.firstWrite);
+        reg.WriteString("v", "again");
+        reg.WriteString("v", "new");
+        EXPECT_EQ(ReadBytes(file_), c.firstWrite);
+        reg.WriteString("v", "new");
+        EXPECT_EQ(ReadBytes(file_), c.firstWrite);
+    }
+}
+
 // A REGEDIT4 export holds its texts in hex form as 8-bit bytes; the file is written back as
 // version 5, where they must stand as UTF-16 to read as the same texts: an expandable text and
 // a list of texts alike. Binary data stays as it was.

@@ -53,6 +53,45 @@ TEST(SettingsFile, SavingASourceKeepsTheCommentsOfAHandWrittenSettingsFile)
         << file;
 }
 
+// A hand-written settings file keeps every comment before the value it stood before, also one
+// before a value given twice, and after the last value of its key; the first write gives what
+// every later write gives, and a write with nothing changed leaves the file as it is.
+TEST(SettingsFile, CommentsStayWhereTheyStoodAndEveryWriteLaysTheFileOutAlike)
+{
+    WorkbenchFixture fixture;
+    const std::string install = "\"Install\"=\"" + Escaped(fixture.Install.FolderText()) + "\"";
+    fixture.Install.WriteSettings({"\"path\"=\"\"", install, "\"Show Device Info\"=dword:00000000",
+                                   "; the folder the dialogs open in", "\"path\"=\"\"", "\"Compiler\"=\"Test\"",
+                                   "; end of the workbench's own values"},
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+                                      WorkbenchFixture::DefaultCompilerKey() + "; after the compiler's last value\r\n");
+    auto window = std::make_unique<TMain>();
+    const std::string first = fixture.Install.Folder() + "first/";
+    const std::string second = fixture.Install.Folder() + "second/";
+    QDir().mkpath(QString::fromStdString(first));
+    QDir().mkpath(QString::fromStdString(second));
+    const auto layout = [&](const std::string& folder) {
+        return "Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora]\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n" +
+               install + "\r\n\"Show Device Info\"=dword:00000000\r\n; the folder the dialogs open in\r\n\"path\"=\"" +
+               Escaped(PathText(folder)) + "\"\r\n\"Compiler\"=\"Test\"\r\n; end of the workbench's own values\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler\\Test]\r\n" +
+               WorkbenchFixture::DefaultCompilerKey() + "; after the compiler's last value\r\n\r\n";
+    };
+    const auto saveAs = [&](const std::string& folder) {
+        fixture.AnswerDialog(folder + "pump.bas");
+        window->SaveAs1->trigger();
+        return ReadFile(fixture.Install.RegistryPath());
+    };
+
+    EXPECT_EQ(saveAs(first), layout(first));
+    EXPECT_EQ(saveAs(second), layout(second));
+    EXPECT_EQ(saveAs(first), layout(first));
+    EXPECT_EQ(saveAs(first), layout(first));
+    EXPECT_EQ(fixture.Boxes.Texts(), std::vector<std::string>{});
+}
+
 TEST(SettingsFile, AChangeAnotherWorkbenchKeepsLockedIsRefusedWithAMessage)
 {
     WorkbenchFixture fixture;
