@@ -621,21 +621,38 @@ public:
     // The forest of root keys; raises the file's read or parse error.
     Forest& Contents()
     {
-        const Stamp now = CurrentStamp();
-        if (!loaded_ || !UpToDate(now)) Load(now);
+        if (!loaded_ || !UpToDate(CurrentStamp())) Load();
         if (!error_.empty()) throw ERegistryException(error_);
         return *contents_;
     }
 
-    // The lock for a change, or null while another program keeps it. While it is held the
-    // next access reads the file again, so that the change applies to what the file holds now.
-    std::unique_ptr<SettingsLock> LockForChange()
-    {
-        auto lock = std::make_unique<SettingsLock>(path_, kLockPatience);
-        if (lock->Outcome() == SettingsLock::State::Busy) return nullptr;
-        loaded_ = false;
-        return lock;
-    }
+    // The lock of one change, held until this object goes. While it is held the next access
+    // reads the file again, so that the change applies to what the file holds now.
+    class Change {
+    public:
+        explicit Change(Store& store) : store_(store)
+        {
+            store_.change_ = std::make_unique<SettingsLock>(store_.path_, SettingsLock::Use::Change, kLockPatience);
+            if (Refusal().empty()) store_.loaded_ = false;
+        }
+        ~Change() { store_.change_.reset(); }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+        // Why the change cannot be made ("" when it can): another program keeps the file locked,
+        // or the file cannot be locked. Without a file to lock, the write itself tells.
+        std::string Refusal() const
+        {
+            const SettingsLock& lock = *store_.change_;
+            if (lock.Outcome() == SettingsLock::State::Busy) return "is kept locked by another program";
+            if (lock.Outcome() == SettingsLock::State::Unavailable)
+                return std::string("cannot be locked: ") + std::strerror(lock.Error());
+            return "";
+        }
+
+    private:
+        Store& store_;
+    };
 
     const std::string& Path() const { return path_; }
 
@@ -667,6 +684,7 @@ private:
     // How long a change waits for another program's change to end. Holders keep the lock for
     // one read and write of a small file; one that keeps it longer than this is stuck.
     static constexpr std::chrono::seconds kLockPatience{5};
+    static constexpr std::chrono::seconds kCachedReadPatience{1};
 
     // File times can be as coarse as this; a change within it may leave the time unchanged.
     static constexpr std::chrono::seconds kTimeGranularity{2};
@@ -690,8 +708,22 @@ private:
         return now == stamp_ && (!now.exists || now.modified + kTimeGranularity < readAt_);
     }
 
-    void Load(const Stamp& now)
+    // Reads the file while no program of ours writes it: under the change's lock, or else a
+    // shared one.
+    void Load()
     {
+        std::unique_ptr<SettingsLock> shared;
+        if (!change_) {
+            // While another program takes long over its change, the contents last read whole
+            // serve, after a shorter wait; the next access tries again.
+            const bool cached = loaded_ && error_.empty();
+            shared = std::make_unique<SettingsLock>(path_, SettingsLock::Use::Read,
+                                                    cached ? kCachedReadPatience : kLockPatience);
+            if (shared->Outcome() == SettingsLock::State::Busy && cached) return;
+            if (shared->Outcome() == SettingsLock::State::Busy)
+                throw ERegistryException("Cannot read registry file " + path_ + ": it is kept locked by another program");
+        }
+        const Stamp now = CurrentStamp();
         readAt_ = fs::file_time_type::clock::now();
         stamp_ = now;
         loaded_ = true;
@@ -721,6 +753,7 @@ private:
     }
 
     std::string path_;
+    std::unique_ptr<SettingsLock> change_;  // while a change is under way
     std::unique_ptr<Forest> contents_;
     std::string error_;  // the last load's failure, raised by every access until the file changes
     bool loaded_ = false;
@@ -739,9 +772,9 @@ namespace {
 std::string GetDataFailed(const std::string& name) { return "Failed to get data for '" + name + "'"; }
 std::string InvalidDataType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 std::string SetDataFailed(const std::string& name) { return "Failed to set data for '" + name + "'"; }
-std::string SettingsLocked(const std::string& name, const std::string& file)
+std::string SettingsRefused(const std::string& name, const std::string& file, const std::string& refusal)
 {
-    return SetDataFailed(name) + ": the settings file " + file + " is kept locked by another program";
+    return SetDataFailed(name) + ": the settings file " + file + " " + refusal;
 }
 
 std::string SaveFailed(const std::string& name, const std::string& file, int error)
@@ -801,8 +834,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
         for (const auto& name : target)
             if (!registry_detail::Storable(name)) return false;
         if (!canCreate) return false;
-        const auto lock = store_->LockForChange();
-        if (!lock) return false;
+        const registry_detail::Store::Change change(*store_);
+        if (!change.Refusal().empty()) return false;
         registry_detail::Forest& forest = store_->Contents();
         if (!FindPath(forest, target)) {
             registry_detail::CreatePath(forest, target);
@@ -877,8 +910,9 @@ void TRegistry::WriteValue(const std::string& name, const RegValue& value)
     const bool storable = registry_detail::Storable(name) &&
                           (value.kind != RegValue::Kind::Text || registry_detail::Storable(value.text));
     if (!storable) throw ERegistryException(SetDataFailed(name));
-    const auto lock = store_->LockForChange();
-    if (!lock) throw ERegistryException(SettingsLocked(name, store_->Path()));
+    const registry_detail::Store::Change change(*store_);
+    const std::string refusal = change.Refusal();
+    if (!refusal.empty()) throw ERegistryException(SettingsRefused(name, store_->Path(), refusal));
     RegKey* key = FindOpenKey();
     if (!key) throw ERegistryException(SetDataFailed(name));
     // What the key holds already changes nothing, and the file (perhaps the user's own export)

@@ -9,6 +9,10 @@
 //
 // Every write goes to disk at once, atomically. The file is read again whenever it changed on
 // disk since it was last read, so edits made by another program between two calls are seen.
+// Programs of ours take turns at the file by its lock (SettingsLock), whatever name each reaches
+// it by: a change holds it from its read to its write, so no other change is lost, and a read
+// never sees a write half done. A change is refused, with the reason, while another program keeps
+// the lock too long or when the file cannot be locked at all.
 // A file that cannot be read or parsed raises ERegistryException (naming the file, and for a
 // parse error the line) from the first operation that needs its contents, and is never
 // overwritten.

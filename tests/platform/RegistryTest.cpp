@@ -2,6 +2,7 @@
 // atomic writes, malformed files and edits made by other programs.
 
 #include "platform/Registry.h"
+#include "platform/SettingsLock.h"
 
 #include <gtest/gtest.h>
 
@@ -783,7 +784,7 @@ TEST_F(RegistryTest, TwoProgramsChangingSettingsAtOnceKeepEveryChange)
 }
 
 // While another program of ours keeps the settings locked, a change waits a while and is then
-// refused with a message saying so; nothing is written. (The lock is the folder's.)
+// refused with a message saying so; nothing is written. (The lock is the file's.)
 TEST_F(RegistryTest, AChangeIsRefusedWhileAnotherProgramKeepsTheSettingsLocked)
 {
     TRegistry reg;
@@ -791,14 +792,13 @@ TEST_F(RegistryTest, AChangeIsRefusedWhileAnotherProgramKeepsTheSettingsLocked)
     reg.WriteString("path", "old");
     const std::string before = ReadBytes(file_);
 
-    const int holder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    auto holder = std::make_unique<SettingsLock>(file_.string(), SettingsLock::Use::Change, std::chrono::seconds(0));
+    ASSERT_EQ(holder->Outcome(), SettingsLock::State::Held);
     const auto started = std::chrono::steady_clock::now();
     const std::string refused = ErrorOf([&] { reg.WriteString("path", "new"); });
     const auto waited = std::chrono::steady_clock::now() - started;
     const bool created = reg.OpenKey("New", true);
-    close(holder);
+    holder.reset();
 
     EXPECT_EQ(refused, "Failed to set data for 'path': the settings file " + file_.string() +
                            " is kept locked by another program");

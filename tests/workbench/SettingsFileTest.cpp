@@ -5,14 +5,14 @@
 #include <QDir>
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "Workbench.h"
 #include "platform/Application.h"
 #include "platform/FileSystem.h"
+#include "platform/SettingsLock.h"
 #include "workbench/Main.h"
 
 namespace ulmar {
@@ -101,10 +101,9 @@ TEST(SettingsFile, AChangeAnotherWorkbenchKeepsLockedIsRefusedWithAMessage)
     QDir().mkpath(QString::fromStdString(folder));
 
     // Another workbench in the middle of its change, stuck there.
-    const std::string settingsFolder = NativePath(FolderPart(PathText(fixture.Install.RegistryPath())));
-    const int holder = open(settingsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    auto holder = std::make_unique<SettingsLock>(fixture.Install.RegistryPath(), SettingsLock::Use::Change,
+                                                 std::chrono::seconds(0));
+    ASSERT_EQ(holder->Outcome(), SettingsLock::State::Held);
     fixture.AnswerDialog(folder + "pump.bas");
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -113,12 +112,41 @@ TEST(SettingsFile, AChangeAnotherWorkbenchKeepsLockedIsRefusedWithAMessage)
         ShowException(e);  // as the default handler shows what escapes a menu command
     }
     const auto waited = std::chrono::steady_clock::now() - started;
-    close(holder);
+    holder.reset();
 
     EXPECT_EQ(fixture.Boxes.Texts(),
               std::vector<std::string>{"Failed to set data for 'path': the settings file " +
                                        fixture.Install.RegistryPath() + " is kept locked by another program."});
     EXPECT_LT(waited, std::chrono::seconds(60));  // bounded, however slow the machine
+    EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), before);
+    EXPECT_EQ(ReadFile(folder + "pump.bas"), "\r\n");  // the source itself is saved
+}
+
+// A settings file on a file system that gives no lock: the change is refused with a box naming
+// the file and the reason, and the file keeps its old value.
+TEST(SettingsFile, AChangeThatCannotBeLockedIsRefusedWithTheReason)
+{
+    WorkbenchFixture fixture;
+    auto window = fixture.Start();
+    const std::string before = ReadFile(fixture.Install.RegistryPath());
+    const std::string folder = fixture.Install.Folder() + "work/";
+    QDir().mkpath(QString::fromStdString(folder));
+
+    SetSettingsLockCall([](int, struct flock*) {
+        errno = ENOLCK;
+        return -1;
+    });
+    fixture.AnswerDialog(folder + "pump.bas");
+    try {
+        window->SaveAs1->trigger();
+    } catch (const std::exception& e) {
+        ShowException(e);  // as the default handler shows what escapes a menu command
+    }
+    SetSettingsLockCall(nullptr);
+
+    EXPECT_EQ(fixture.Boxes.Texts(),
+              std::vector<std::string>{"Failed to set data for 'path': the settings file " +
+                                       fixture.Install.RegistryPath() + " cannot be locked: No locks available."});
     EXPECT_EQ(ReadFile(fixture.Install.RegistryPath()), before);
     EXPECT_EQ(ReadFile(folder + "pump.bas"), "\r\n");  // the source itself is saved
 }
