@@ -68,11 +68,17 @@ void SetSettingsLockCall(int (*call)(int fd, struct flock* range))
     gLockCall = call ? call : SystemLockCall;
 }
 
-// Opens the file the name reaches; false with the state set when there is nothing to lock.
-bool SettingsLock::OpenFile(const std::string& file, Use use)
+// Opens the file the name reaches; false with the state set when there is nothing to lock. A
+// file the user may not write is locked for a change as a reader locks it: the write will be
+// refused, and say so, and meanwhile the file is read whole.
+bool SettingsLock::OpenFile(const std::string& file, Use& use)
 {
     made_ = false;
     fd_ = ::open(file.c_str(), OpenFlags(use));
+    if (fd_ < 0 && use == Use::Change && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        use = Use::Read;
+        fd_ = ::open(file.c_str(), OpenFlags(use));
+    }
     if (fd_ < 0 && errno == ENOENT && use == Use::Change) {
         MakeFolder(file);
         fd_ = ::open(file.c_str(), OpenFlags(use) | O_CREAT | O_EXCL, 0666);
@@ -134,7 +140,7 @@ bool SettingsLock::Wait(Use use, std::chrono::steady_clock::time_point deadline)
 SettingsLock::SettingsLock(const std::string& file, Use use, std::chrono::milliseconds patience) : file_(file)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (OpenFile(file, use) && Wait(use, deadline)) {
+    for (Use taken = use; OpenFile(file, taken) && Wait(taken, deadline); taken = use) {
         if (StillNamed(fd_, file)) {
             state_ = State::Held;
             return;

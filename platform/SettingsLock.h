@@ -25,7 +25,8 @@ class SettingsLock {
 public:
     enum class Use {
         Read,    // shared with other readers
-        Change,  // exclusive; a missing file is made (empty) so that there is something to lock
+        Change,  // exclusive; a missing file is made (empty) so that there is something to lock,
+                 // and a file the user may not write is locked shared (its write will be refused)
     };
     enum class State {
         Held,         // the lock is ours until this object goes
@@ -47,7 +48,7 @@ public:
     int Error() const { return error_; }
 
 private:
-    bool OpenFile(const std::string& file, Use use);
+    bool OpenFile(const std::string& file, Use& use);
     bool Take(short type, off_t byte, std::chrono::steady_clock::time_point deadline);
     bool Wait(Use use, std::chrono::steady_clock::time_point deadline);
     void Fail(State state, int error);

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -38,7 +41,7 @@ constexpr gid_t kOtherGroup = 65534;
 // A settings_writer process changing the settings file it reaches by `name`: PREFIX0 ..
 // PREFIX<count-1>, `pause` milliseconds apart, as the user `uid` (-1: ours).
 pid_t StartWriter(const fs::path& name, const std::string& prefix, int count, uid_t uid = static_cast<uid_t>(-1),
-                  int pause = 0)
+                  int pause = 0, const fs::path& errors = "/dev/null")
 {
     const std::string countText = std::to_string(count);
     const std::string pauseText = std::to_string(pause);
@@ -50,13 +53,16 @@ pid_t StartWriter(const fs::path& name, const std::string& prefix, int count, ui
     env.push_back(nullptr);
     char* const argv[] = {const_cast<char*>(ULMAR_SETTINGS_WRITER), const_cast<char*>(prefix.c_str()),
                           const_cast<char*>(countText.c_str()), const_cast<char*>(pauseText.c_str()), nullptr};
+    const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (errorFile >= 0) dup2(errorFile, STDERR_FILENO);
         if (uid != static_cast<uid_t>(-1) && (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(uid) != 0))
             _exit(101);
         execve(ULMAR_SETTINGS_WRITER, argv, env.data());
         _exit(102);
     }
+    if (errorFile >= 0) close(errorFile);
     EXPECT_GT(pid, 0);
     return pid;
 }
@@ -168,6 +174,25 @@ TEST_F(SettingsSharing, ProgramsSharingAFileInAFolderTheyCannotReadKeepEveryChan
     EXPECT_EQ(Refusals(a), 0);
     EXPECT_EQ(Refusals(b), 0);
     EXPECT_EQ(ChangesKept(file, {"a", "b"}, kChanges), 2 * kChanges);
+}
+
+// A settings file the user may only read: a change is refused as a write to it is, and the file
+// stays as it was (it is opened for reading only, and so locked as a reader locks it).
+TEST_F(SettingsSharing, AChangeToASettingsFileTheUserMayOnlyReadIsRefusedAsAWrite)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs a second user to own the file";
+    const std::string before = kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmora\\Compiler]\r\n\"a0\"=\"old\"\r\n\r\n";
+    const fs::path file = MakeFile("own", before);
+    ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chown((dir_ / "own").c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    const fs::path errors = dir_ / "errors.txt";
+    EXPECT_EQ(Refusals(StartWriter(file, "a", 1, kOtherUser, 0, errors)), 1);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "a0: Failed to set data for 'a0'\n");
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), before);
 }
 
 // A program reading the settings while another rewrites the file in place (the file has a second
