@@ -67,6 +67,8 @@ void KeepLineNumberColumnFitted(QsciScintilla* editor)
         *fittedDigits = digits;
         FitLineNumberColumn(editor);
     });
+    // Zooming (Ctrl with the wheel or the keypad's plus and minus) sizes the gutter's font too.
+    QObject::connect(editor, &QsciScintillaBase::SCN_ZOOM, editor, [editor] { FitLineNumberColumn(editor); });
     FitLineNumberColumn(editor);
 }
 

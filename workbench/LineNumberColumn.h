@@ -14,7 +14,8 @@ int LineNumberDigits(int lines);
 // change of the gutter's font calls it.
 void FitLineNumberColumn(QsciScintilla* editor);
 
-// Fits the column now and again whenever the number of lines changes (a load, an edit, an undo).
+// Fits the column now and again whenever the number of lines changes (a load, an edit, an undo)
+// or the editor is zoomed.
 void KeepLineNumberColumnFitted(QsciScintilla* editor);
 
 }  // namespace ulmar

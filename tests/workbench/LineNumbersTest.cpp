@@ -3,10 +3,13 @@
 // an edit that changes the number of digits.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -178,6 +181,41 @@ TEST(LineNumbersEditTest, TheColumnFollowsAnEditThatChangesTheNumberOfDigits)
     ASSERT_EQ(editor->lines(), 99999);
     ExpectWholeLastNumber(*window, "99,999 lines again");
     EXPECT_EQ(NumberColumnWidth(editor), fiveDigits);
+}
+
+struct ZoomCase {
+    const char* name;
+    std::function<void(QsciScintilla*)> zoomIn;  // one step, as the user zooms
+};
+
+// Zooming the editor in enlarges the gutter's font as well: the column widens with it.
+TEST(LineNumbersZoomTest, TheColumnFollowsTheEditorsZoom)
+{
+    const ZoomCase cases[] = {
+        {"Ctrl+wheel", [](QsciScintilla* editor) {
+             const QPoint at(editor->viewport()->width() / 2, editor->viewport()->height() / 2);
+             QWheelEvent wheel(at, editor->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                               Qt::ControlModifier, Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(editor->viewport(), &wheel);
+         }},
+        {"Ctrl+keypad plus", [](QsciScintilla* editor) {
+             QTest::keyClick(editor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+         }},
+    };
+    for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WorkbenchFixture fixture;
+        const std::string path = fixture.Install.WriteFile("work/long.bas", Source(123456));
+        auto window = fixture.Start();
+        window->LoadSourceFile(path);
+        QsciScintilla* editor = window->SynEdit;
+        editor->setFocus();
+        const int before = NumberColumnWidth(editor);
+        for (int step = 0; step < 8; ++step) c.zoomIn(editor);
+        ASSERT_GT(editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L) << "zoomed in";
+        EXPECT_GT(NumberColumnWidth(editor), before);
+        ExpectWholeLastNumber(*window, "zoomed in");
+    }
 }
 
 }  // namespace
