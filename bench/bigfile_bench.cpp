@@ -8,7 +8,8 @@
 //     same items (a window that slowed with the number of groups beside each other shows here);
 //   - a source of 5 MB opened through File | Open, against a bare QsciScintilla with the same
 //     highlighter given the file's text in one call;
-//   - the memory a source of 20 MB leaves behind once it is open, against that bare editor's (each
+//   - the memory a source of 20 MB leaves behind once it is open, against that bare editor's, and
+//     the whole process's memory then, against a process that holds the bare editor alone (each
 //     measured in a fresh process of its own, so that neither inherits the other's heap).
 // Each time is the median of several rounds, the workbench and the floor in turn, with the lowest
 // and highest value; the ratio is that of the medians.
@@ -187,6 +188,8 @@ public:
     }
 
     // Each root is filled before it joins its tree, so that its view does not follow every node.
+    // Each caption is made anew and held by the items alone, as the window's are, so that the
+    // clear frees the captions with the items.
     void Build()
     {
         auto* functional = new QTreeWidgetItem(QStringList{QStringLiteral("Test")});
@@ -194,12 +197,13 @@ public:
         std::vector<QTreeWidgetItem*> groups(Items.groups.size(), nullptr);
         const std::function<QTreeWidgetItem*(int)> group = [&](int g) -> QTreeWidgetItem* {
             if (g < 0) return functional;
-            if (!groups[g]) groups[g] = new QTreeWidgetItem(group(Items.groups[g].parent), QStringList{Items.groups[g].caption});
+            if (!groups[g]) groups[g] = new QTreeWidgetItem(group(Items.groups[g].parent), QStringList{Own(Items.groups[g].caption)});
             return groups[g];
         };
         for (const BareItems::Record& record : Items.records) {
-            new QTreeWidgetItem(alphabetic, QStringList{record.caption});
-            for (int g : record.groups) new QTreeWidgetItem(group(g), QStringList{record.caption});
+            const QStringList caption{Own(record.caption)};
+            new QTreeWidgetItem(alphabetic, caption);
+            for (int g : record.groups) new QTreeWidgetItem(group(g), caption);
         }
         Functional.addTopLevelItem(functional);
         Alphabetic.addTopLevelItem(alphabetic);
@@ -216,6 +220,8 @@ public:
     }
 
 private:
+    static QString Own(const QString& caption) { return QString(caption.constData(), caption.size()); }
+
     const BareItems& Items;
     QTreeWidget Functional;
     QTreeWidget Alphabetic;
@@ -429,10 +435,21 @@ long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// The child: opens the file in the window or in the bare editor and prints the resident memory it
-// gained.
+// The child: opens the file in the window or in a bare editor and prints the resident memory it
+// gained and the process's whole resident memory after it. The bare editor beside a window
+// ("bare") gives the floor of the gain; the bare editor alone in its process ("bare-alone") that
+// of the whole.
 int MemoryChild(const std::string& which, const std::string& path)
 {
+    if (which == "bare-alone") {
+        BareEditor bare(QSize(1000, 700));
+        Settle();
+        const long before = ResidentBytes();
+        bare.Open(path);
+        Settle();
+        std::printf("%ld %ld\n", ResidentBytes() - before, ResidentBytes());
+        return 0;
+    }
     test::TempInstallation install;
     StartWindowWithoutSymbols(install);
     TMain window;
@@ -447,15 +464,16 @@ int MemoryChild(const std::string& which, const std::string& path)
         before = ResidentBytes();
         bare.Open(path);
         Settle();
-        std::printf("%ld\n", ResidentBytes() - before);
+        std::printf("%ld %ld\n", ResidentBytes() - before, ResidentBytes());
         return 0;
     }
     Settle();
-    std::printf("%ld\n", ResidentBytes() - before);
+    std::printf("%ld %ld\n", ResidentBytes() - before, ResidentBytes());
     return 0;
 }
 
-double ChildMegabytes(const QString& program, const std::string& which, const std::string& path)
+// The child's two figures, in MB: the gain and the whole.
+std::pair<double, double> ChildMegabytes(const QString& program, const std::string& which, const std::string& path)
 {
     QProcess child;
     child.start(program, {QStringLiteral("--memory-child"), QString::fromStdString(which), QString::fromStdString(path)});
@@ -463,7 +481,12 @@ double ChildMegabytes(const QString& program, const std::string& which, const st
         std::fprintf(stderr, "the memory child failed: %s\n", child.readAllStandardError().constData());
         std::exit(1);
     }
-    return child.readAllStandardOutput().trimmed().toDouble() / 1e6;
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) {
+        std::fprintf(stderr, "the memory child printed no figures\n");
+        std::exit(1);
+    }
+    return {figures[0].toDouble() / 1e6, figures[1].toDouble() / 1e6};
 }
 
 void MeasureMemory(int rounds, size_t megabytes, const QString& program)
@@ -472,14 +495,18 @@ void MeasureMemory(int rounds, size_t megabytes, const QString& program)
     const std::string path = folder.path().toStdString() + "/big.bas";
     const std::string source = SourceFile(megabytes * 1000 * 1000);
     WriteFile(path, source);
-    std::printf("Source of %.1f MB, memory left by the open, %d rounds, median (lowest - highest):\n",
+    std::printf("Source of %.1f MB, memory, %d rounds, median (lowest - highest):\n",
                 static_cast<double>(source.size()) / 1e6, rounds);
-    std::vector<double> mine, floor;
+    std::vector<double> mine, floor, mineWhole, floorWhole;
     for (int round = 0; round < rounds; ++round) {
-        mine.push_back(ChildMegabytes(program, "window", path));
-        floor.push_back(ChildMegabytes(program, "bare", path));
+        const auto [gain, whole] = ChildMegabytes(program, "window", path);
+        mine.push_back(gain);
+        mineWhole.push_back(whole);
+        floor.push_back(ChildMegabytes(program, "bare", path).first);
+        floorWhole.push_back(ChildMegabytes(program, "bare-alone", path).second);
     }
-    PrintLine("memory", Summarise(mine), Summarise(floor), "MB");
+    PrintLine("left by the open", Summarise(mine), Summarise(floor), "MB");
+    PrintLine("the whole process", Summarise(mineWhole), Summarise(floorWhole), "MB");
 }
 
 int Option(int argc, char** argv, const char* name, int fallback)

@@ -108,8 +108,7 @@ TMain::~TMain()
 {
     // The trees' nodes hold shares of the symbol records: release them with the nodes.
     UserSymbolsNode = nullptr;
-    ClearTree(TreeView1);
-    ClearTree(TreeView2);
+    ClearTrees({TreeView1, TreeView2});
     if (ulmar::Main == this) ulmar::Main = nullptr;
     // The device-information window goes with this window, as its child.
     if (FrmDeviceInfo && FrmDeviceInfo->parent() == this) FrmDeviceInfo = nullptr;
@@ -244,8 +243,7 @@ bool TMain::OnClose()
 {
     ClosePort();
     if (!CheckSaveAndClearBreakpoints()) return false;
-    ClearTree(TreeView1);
-    ClearTree(TreeView2);
+    ClearTrees({TreeView1, TreeView2});
     return true;
 }
 

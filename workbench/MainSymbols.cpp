@@ -39,8 +39,7 @@ void TMain::LoadSymbols(const std::string& path)
 {
     if (!FileExists(path)) return;
     HourglassCursor hourglass;
-    ClearTree(TreeView2);
-    ClearTree(TreeView1);
+    ClearTrees({TreeView2, TreeView1});
     RootInMaking functional(TreeView1, AnsiText(CompilerName));
     RootInMaking alphabetic(TreeView2, AnsiText(CompilerName));
     // The lines are parsed straight from the file's bytes: a list of all of them first would cost

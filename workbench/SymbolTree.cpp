@@ -95,12 +95,27 @@ void DeleteNode(QTreeWidgetItem* node)
     DeleteTakenApart(nodes, records);
 }
 
-void ClearTree(QTreeWidget* tree)
+namespace {
+
+// The records of the symbol nodes below a node, once for each share their nodes hold.
+void CollectRecords(const QTreeWidgetItem* node, std::vector<TKelNodeData*>& records)
 {
-    std::vector<QTreeWidgetItem*> nodes;
+    if (TKelNodeData* record = NodeRecord(node)) records.push_back(record);
+    for (int i = 0, count = node->childCount(); i < count; ++i) CollectRecords(node->child(i), records);
+}
+
+}  // namespace
+
+// The trees' own clear takes the nodes down as fast as they can go (faster than nodes taken out
+// one by one); the shares their nodes held are released after it, the records that lose their
+// last share going with it.
+void ClearTrees(std::initializer_list<QTreeWidget*> trees)
+{
     std::vector<TKelNodeData*> records;
-    while (tree->topLevelItemCount() > 0) TakeApart(tree->takeTopLevelItem(tree->topLevelItemCount() - 1), nodes, records);
-    DeleteTakenApart(nodes, records);
+    for (QTreeWidget* tree : trees)
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) CollectRecords(tree->topLevelItem(i), records);
+    for (QTreeWidget* tree : trees) tree->clear();
+    for (TKelNodeData* record : records) TKelNodeData::ReleaseShare(record);
 }
 
 namespace {

@@ -1,11 +1,12 @@
 #pragma once
 // The symbol trees' nodes: a caption and, for a symbol node, the symbol record it holds one share
-// of. Every deletion goes through DeleteNode/ClearTree, which release the shares of the nodes they
+// of. Every deletion goes through DeleteNode/ClearTrees, which release the shares of the nodes they
 // delete (the tree widget itself reports no deletions).
 
 #include <QHash>
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -53,7 +54,8 @@ private:
 
 // Deletes a node and everything below it, releasing each node's share of its record.
 void DeleteNode(QTreeWidgetItem* node);
-void ClearTree(QTreeWidget* tree);
+// Deletes every node of the trees, in the order given.
+void ClearTrees(std::initializer_list<QTreeWidget*> trees);
 
 // Orders a node's children by caption; SortBelow orders every node's children below a node.
 // The order is the locale's collation, where letters compare without regard to case or accent
