@@ -220,8 +220,10 @@ private:
     void LineBack();
     std::string Pace() const;
     void Arm(Fault fault);
-    // The last things that happened, for a person who looks into a hang.
+    // The last things that happened (polls left out), for a person who looks into a hang or a
+    // disagreement.
     void Trace(const std::string& what);
+    bool IsPoll(const std::string& command, const sim::Reply& reply) const;
     void PrintTrace() const;
 
     // --- After the faults stop.
@@ -337,6 +339,7 @@ void Soak::ClickGutter()
     // The click takes a mark away in the table and in the meter alike.
     for (const auto& [marked, address] : kLineAddresses)
         if (marked == line && W->MacroDownloaded && W->PortOpen()) StaleMarks.erase(address);
+    Trace("gutter click on line " + std::to_string(line));
     emit W->SynEdit->marginClicked(1, line - 1, Qt::NoModifier);
     if (W->MacroDownloaded && W->PortOpen())
         Audit->Expect("gutter click", kArmed, BreakPoints->UsedSlots > 0 ? kArmed : 0, belief);
@@ -410,10 +413,12 @@ void Soak::SetUp()
         Audit->Heard(command, !reply.lines.empty(), LastControl);
         LastControl = Core->Control();
         Faults->Heard(command, reply);
-        std::string replies;
-        for (const std::string& line : reply.lines) replies += " \"" + sim::Printable(line) + "\"";
-        Trace("heard " + command + " ->" + (replies.empty() ? " nothing" : replies) + " in " +
-              std::to_string(Core->switches.delayMs) + " ms" + (reply.hangUp ? ", then hangs up" : ""));
+        if (!IsPoll(command, reply)) {
+            std::string replies;
+            for (const std::string& line : reply.lines) replies += " \"" + sim::Printable(line) + "\"";
+            Trace("heard " + command + " ->" + (replies.empty() ? " nothing" : replies) + " in " +
+                  std::to_string(Core->switches.delayMs) + " ms" + (reply.hangUp ? ", then hangs up" : ""));
+        }
         ++DownloadCommands;
         while (!Plan.empty() && Plan.front().first <= DownloadCommands) {
             Arm(Plan.front().second);
@@ -474,13 +479,23 @@ void Soak::Trace(const std::string& what)
     if (Recent.size() > kRecent) Recent.pop_front();
 }
 
+// A watch row's read or the execution-address poll answered as the meter holds it: there are
+// thousands of them, and they tell nothing.
+bool Soak::IsPoll(const std::string& command, const sim::Reply& reply) const
+{
+    if (reply.hangUp || reply.lines.size() != 1 || command.size() < 4 || command.rfind("SR", 0) != 0) return false;
+    const std::string reg = command.substr(2, command.size() - 3);
+    const bool watched = std::any_of(kWatches.begin(), kWatches.end(), [&](const auto& w) { return w.first == reg; });
+    return (watched || reg == "1011") && reply.lines[0] == Core->Read(reg);
+}
+
 void Soak::PrintTrace() const
 {
     std::printf("the window: port %s, link %s, current command \"%s\", queue (%d):", W->PortOpen() ? "open" : "closed",
                 W->LinkIdle ? "idle" : "awaiting a reply", W->CurrentCommand.c_str(), W->CommandQueue->Count());
     const std::vector<std::string> queue = W->CommandQueue->Strings();
     for (std::size_t i = 0; i < queue.size() && i < 12; ++i) std::printf(" %s", queue[i].c_str());
-    std::printf("%s; status \"%s\" \"%s\"\nthe last events:\n", queue.size() > 12 ? " ..." : "",
+    std::printf("%s; status \"%s\" \"%s\"\nthe last events (polls answered rightly left out):\n", queue.size() > 12 ? " ..." : "",
                 W->StatusText(0).c_str(), W->StatusText(1).c_str());
     for (const std::string& line : Recent) std::printf("  %s\n", line.c_str());
 }
