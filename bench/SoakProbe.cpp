@@ -134,9 +134,15 @@ std::vector<std::string> BoxAnswerer::Summary(std::size_t lines) const
     std::sort(byCount.rbegin(), byCount.rend());
     std::vector<std::string> result;
     for (std::size_t i = 0; i < byCount.size() && i < lines; ++i) {
-        std::string text = byCount[i].second.substr(0, 70);
-        for (char& c : text)
-            if (c == '\r' || c == '\n') c = ' ';
+        // Line breaks as blanks, other control characters (an ACK taken for a value) as \xNN.
+        std::string text;
+        for (char c : byCount[i].second.substr(0, 70)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            if (c == '\r' || c == '\n') text += ' ';
+            else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) text += hex;
+            else text += c;
+        }
         result.push_back(std::to_string(byCount[i].first) + " x \"" + text + "\"");
     }
     return result;

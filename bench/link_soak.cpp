@@ -425,7 +425,7 @@ void Soak::SetUp()
             Plan.erase(Plan.begin());
         }
     };
-    Boxes->Trace = [this](const std::string& text) { Trace(text); };
+    Boxes->Trace = [this](const std::string& text) { Trace(sim::Printable(text)); };
     W->SetSourceLines(kSource);
     Bench.fixture->Behave("debug.txt", kDebugInfo);
     QObject::connect(&Dog, &QTimer::timeout, &Holder, [this] { Watchdog(); });
