@@ -182,6 +182,7 @@ TEST(LinkWaitsTest, ClosingTheMainWindowDuringAWaitAlwaysTakesEffect)
     EXPECT_TRUE(UlmarApplication::Terminated());
     EXPECT_FALSE(d.main.PortOpen());
     EXPECT_LE(d.deepest, 2);
+    EXPECT_EQ(d.bench.core->Read("1021"), "0");
 }
 
 // The window closed while Close Port, pressed inside single step's wait, clears the breakpoint
@@ -217,22 +218,26 @@ TEST(LinkWaitsTest, ClosingTheWindowDuringCloseInsideAnotherWaitNestsNoDeeperTha
 
 // --- A download under way ---
 
-// A second download of the same source: the breakpoints of the first download went with the
-// erase, and the gutter takes no click until this one has finished.
+// A second download of the same source: the breakpoints of the first download go with the erase,
+// and the gutter takes no click until this one has finished: not while the meter is identified
+// again, nor while it erases, nor during the transfer.
 TEST(LinkWaitsTest, AGutterClickDuringASecondDownloadIsRefused)
 {
-    Debugging d;
-    d.OnFirst("SR100*", [&d] { emit d.main.SynEdit->marginClicked(1, 3, Qt::NoModifier); });
+    for (const char* heard : {"SR1000*", "SW1999 ERASE MACRO*", "SR100*"}) {
+        SCOPED_TRACE(heard);
+        Debugging d;
+        d.OnFirst(heard, [&d] { emit d.main.SynEdit->marginClicked(1, 3, Qt::NoModifier); });
 
-    d.bench.Download();
+        d.bench.Download();
 
-    const Lines wire = d.bench.Wire();
-    const Lines memo = d.bench.MemoLines();
-    EXPECT_EQ(d.bench.BoxTexts(), Lines{kDisabled});
-    EXPECT_EQ(Count(wire, "SW1022,108*"), 0);
-    EXPECT_TRUE(std::none_of(wire.begin(), wire.end(), EmptyWrite));
-    EXPECT_TRUE(d.main.MacroDownloaded);
-    EXPECT_NE(std::find(memo.begin(), memo.end(), "Downloading of Macro finished."), memo.end());
+        const Lines wire = d.bench.Wire();
+        const Lines memo = d.bench.MemoLines();
+        EXPECT_EQ(d.bench.BoxTexts(), Lines{kDisabled});
+        EXPECT_EQ(Count(wire, "SW1022,108*"), 0);
+        EXPECT_TRUE(std::none_of(wire.begin(), wire.end(), EmptyWrite));
+        EXPECT_TRUE(d.main.MacroDownloaded);
+        EXPECT_NE(std::find(memo.begin(), memo.end(), "Downloading of Macro finished."), memo.end());
+    }
 }
 
 // During the transfer every numeric read-back goes to the verification. A read of a register the
