@@ -2,6 +2,8 @@
 
 #include "meterlink/MacroTexts.h"
 
+#include <algorithm>
+
 namespace ulmar {
 
 void LinkSync::Sent(std::uint64_t linesCut)
@@ -41,6 +43,106 @@ bool LinkSync::ReportUnasked()
 void LinkSync::Reset()
 {
     *this = LinkSync();
+}
+
+void ReplyPace::Answered(std::int64_t now)
+{
+    if (SentAt < 0) return;
+    const std::int64_t took = std::min<std::int64_t>(now - SentAt, LongestQuietMilliseconds);
+    FLongest = std::max(FLongest, static_cast<int>(std::max<std::int64_t>(took, 0)));
+    SentAt = -1;
+}
+
+// Half as long again as the longest reply: a reply may come somewhat later than any before it.
+int ReplyPace::QuietMilliseconds() const
+{
+    return std::clamp(FLongest + FLongest / 2, LinkSync::QuietMilliseconds, LongestQuietMilliseconds);
+}
+
+namespace {
+
+// "SW" register "," value "*": the value; "" for any other command.
+std::string WrittenValue(const std::string& command)
+{
+    const std::size_t comma = command.find(',');
+    if (command.rfind("SW", 0) != 0 || comma == std::string::npos || command.back() != '*') return "";
+    return command.substr(comma + 1, command.size() - comma - 2);
+}
+
+// A meter that echoes what it was told answers each write with that write's own value (or the
+// command itself): all of these are one shape, "echo"; any other reply is the shape "=" + reply.
+std::string WriteShape(const std::string& command, const std::string& reply)
+{
+    const std::string value = WrittenValue(command);
+    const std::string bare = command.substr(0, command.size() - 1);
+    if ((!value.empty() && reply == value) || reply == command || reply == bare) return "echo";
+    return "=" + reply;
+}
+
+bool IsNumberText(const std::string& text)
+{
+    std::size_t at = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
+
+std::string ReadRegister(const std::string& command)
+{
+    return command.substr(2, command.size() - 3);
+}
+
+}  // namespace
+
+bool ReplyShapes::Doubt(const std::string& queuedCommand, const std::string& reply)
+{
+    if (queuedCommand.size() < 3 || AnswersLateOnPurpose(queuedCommand)) return false;
+    // The command went out once more already: its reply stands.
+    const bool again = queuedCommand == Doubted;
+    Doubted.clear();
+    const bool write = queuedCommand[1] == 'W';
+    if (!again && (write ? UnlikeWrites(queuedCommand, reply) : UnlikeReads(queuedCommand, reply))) {
+        Doubted = queuedCommand;
+        return true;
+    }
+    if (write) LearnWrite(queuedCommand, reply);
+    else LearnRead(queuedCommand, reply);
+    return false;
+}
+
+bool ReplyShapes::UnlikeWrites(const std::string& command, const std::string& reply) const
+{
+    return !WriteShapes.empty() && WriteShapes.count(WriteShape(command, reply)) == 0;
+}
+
+void ReplyShapes::LearnWrite(const std::string& command, const std::string& reply)
+{
+    if (WriteShapes.size() < MaxWriteShapes) WriteShapes.insert(WriteShape(command, reply));
+}
+
+// A register that has answered with numbers only.
+bool ReplyShapes::UnlikeReads(const std::string& command, const std::string& reply) const
+{
+    const auto known = ReadsNumbers.find(ReadRegister(command));
+    return known != ReadsNumbers.end() && known->second && !IsNumberText(reply);
+}
+
+void ReplyShapes::LearnRead(const std::string& command, const std::string& reply)
+{
+    const std::string reg = ReadRegister(command);
+    const auto known = ReadsNumbers.find(reg);
+    if (known != ReadsNumbers.end()) {
+        known->second = known->second && IsNumberText(reply);
+        return;
+    }
+    if (ReadsNumbers.size() >= MaxRegisters) ReadsNumbers.clear();
+    ReadsNumbers.emplace(reg, IsNumberText(reply));
 }
 
 void WriteInDoubt::Answered(const std::string& queuedCommand, bool isWrite)

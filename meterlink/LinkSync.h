@@ -9,7 +9,10 @@
 // The commands of register 1999 are answered late on purpose (the erases) or not at all (the
 // re-initialise): nothing is dropped or sent again while one of them is outstanding.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 
 namespace ulmar {
@@ -58,6 +61,51 @@ private:
     bool FResent = false;
     bool FSettling = false;
     bool Reported = false;
+};
+
+// The pace of this meter on this connection: how long the line must stay quiet before the link
+// may trust that the meter sends nothing more for the commands already on the wire. Longer than
+// the longest reply it has given (from the send to the reply's end), never shorter than
+// LinkSync::QuietMilliseconds nor longer than the reply time-out.
+class ReplyPace {
+public:
+    static constexpr int LongestQuietMilliseconds = 5000;
+
+    // Times in milliseconds of one steady clock.
+    void Sent(std::int64_t now) { SentAt = now; }
+    void Answered(std::int64_t now);
+    int QuietMilliseconds() const;
+    int Longest() const { return FLongest; }
+
+private:
+    std::int64_t SentAt = -1;
+    int FLongest = 0;
+};
+
+// What this meter answers on this connection: to its writes (one fixed line, whatever it is, or
+// the value written echoed back) and to the reads of each register (a number, or not). A reply
+// unlike all of them is taken for a sign of a shift: a stray line, with the true reply still to
+// come. The command then goes out once more, and the reply to that is taken whatever it is. What
+// the meter has not shown yet (its first write, a register read for the first time) is taken.
+class ReplyShapes {
+public:
+    // Bounds on what is kept: a meter whose every answer differs only has its writes sent twice.
+    static constexpr std::size_t MaxWriteShapes = 16;
+    static constexpr std::size_t MaxRegisters = 4096;
+
+    // True when `reply` to `queuedCommand` is to be doubted: the command goes out once more.
+    // Otherwise the reply is learned.
+    bool Doubt(const std::string& queuedCommand, const std::string& reply);
+
+private:
+    bool UnlikeWrites(const std::string& command, const std::string& reply) const;
+    void LearnWrite(const std::string& command, const std::string& reply);
+    bool UnlikeReads(const std::string& command, const std::string& reply) const;
+    void LearnRead(const std::string& command, const std::string& reply);
+
+    std::set<std::string> WriteShapes;
+    std::map<std::string, bool> ReadsNumbers;  // register -> every reply so far was a number
+    std::string Doubted;                       // the command sent again after a doubted reply
 };
 
 // The write answered last. A stray line taken for its reply (a meter that never heard the write

@@ -98,9 +98,9 @@ void TMain::OpenPort()
 {
     if (RefusedWhileWaiting()) return;
     ListenWith(&TMain::IDMeter);
-    // A new connection, or the same one identified anew: nothing of the old step counts.
-    Step->Cancel();
-    Step->Sync.Reset();
+    // A new connection, or the same one identified anew: nothing of the old one counts (a write
+    // of the old connection is never sent again on this one).
+    Step->Reset();
     ApdDataPacket1->SetEnabled(true);
     try {
         if (ApdComPort1->DeviceLayer() == dlWin32) {
@@ -191,8 +191,7 @@ void TMain::ClosePort()
     LinkIdle = false;
     LinkConnected = false;
     ReinitPending = false;
-    Step->Cancel();
-    Step->Sync.Reset();
+    Step->Reset();
     ++SendSerial;
     CommandQueue->Clear();
     SetStatusText(0, "");

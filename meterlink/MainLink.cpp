@@ -65,6 +65,7 @@ void TMain::SendHead()
         if (ApdComPort1->OutBuffFree() >= static_cast<int>(CurrentCommand.size()))
             ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Sent(ApdDataPacket1->LinesCut());
+        Step->Pace.Sent(Step->Now());
         LinkIdle = false;
         ++SendSerial;
         Status->SetText(1, CurrentCommand);
@@ -107,6 +108,7 @@ bool TMain::ResendOutstanding(unsigned sent)
         if (ApdComPort1->OutBuffFree() < static_cast<int>(CurrentCommand.size())) return false;
         ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Resent();
+        Step->Pace.Sent(Step->Now());
     } catch (const std::exception&) {
         SendFailed();
         return false;

@@ -18,20 +18,28 @@ namespace ulmar {
 void TMain::ListenWith(void (TMain::*handler)(const std::string&))
 {
     ApdDataPacket1->SetOnStringPacket([this, handler](const std::string& reply) {
-        if (LineInStep()) (this->*handler)(reply);
+        if (LineInStep(reply)) (this->*handler)(reply);
     });
 }
 
 // True when the line being delivered answers the command outstanding. A line nobody asked for,
 // or one that arrived before the outstanding command was sent, is dropped, and the line must fall
-// quiet before anything more goes out. A reply to a command that was sent again is taken, and the
-// line must fall quiet before the next command goes out: the first reply may still come.
-bool TMain::LineInStep()
+// quiet before anything more goes out. So is a reply unlike what this meter answers to such a
+// command (a stray line, with the true reply still to come): the command then goes out once more.
+// A reply to a command that was sent again is taken, and the line must fall quiet before the next
+// command goes out: the first reply may still come.
+bool TMain::LineInStep(const std::string& line)
 {
     LinkSync& sync = Step->Sync;
-    const bool lateOnPurpose = !LinkIdle && AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand));
+    const std::string command = LinkIdle ? std::string() : WithoutNodeAddress(CurrentCommand);
+    const bool lateOnPurpose = !LinkIdle && AnswersLateOnPurpose(command);
     switch (sync.Classify(ApdDataPacket1->DeliveringStamp(), !LinkIdle)) {
     case LineFate::Reply:
+        if (Step->Shapes.Doubt(command, line)) {
+            SettleLine();
+            return false;
+        }
+        if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
         if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
         return true;
     case LineFate::Unasked:

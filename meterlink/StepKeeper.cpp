@@ -1,12 +1,22 @@
 #include "meterlink/StepKeeper.h"
 
+#include <algorithm>
+
 #include "meterlink/ReplyMatcher.h"
 
 namespace ulmar {
 
+namespace {
+
+// How often the byte count is looked at while the line settles: small beside the shortest quiet.
+constexpr int kLookMilliseconds = 25;
+
+}  // namespace
+
 StepKeeper::StepKeeper(ReplyMatcher& matcher, QObject* parent) : QObject(parent), Matcher(matcher)
 {
-    Quiet.setInterval(LinkSync::QuietMilliseconds);
+    Clock.start();
+    Quiet.setInterval(kLookMilliseconds);
     connect(&Quiet, &QTimer::timeout, this, &StepKeeper::Look);
 }
 
@@ -16,7 +26,7 @@ void StepKeeper::Settle()
     if (Sync.Settling()) return;
     Sync.BeginSettling();
     BytesSeen = Matcher.BytesArrived();
-    Since.start();
+    SettleStart = LastByte = Now();
     Quiet.start();
 }
 
@@ -26,14 +36,28 @@ void StepKeeper::Cancel()
     Sync.EndSettling();
 }
 
-// Every look that finds new bytes waits one more quiet period.
+void StepKeeper::Reset()
+{
+    Cancel();
+    Sync.Reset();
+    LastWrite = WriteInDoubt();
+    Shapes = ReplyShapes();
+    Pace = ReplyPace();
+}
+
+// Quiet once no byte has come for the meter's quiet time; an endless stream is given up on.
 void StepKeeper::Look()
 {
+    const std::int64_t now = Now();
     const std::uint64_t bytes = Matcher.BytesArrived();
-    if (bytes != BytesSeen && Since.elapsed() < LinkSync::SettleLimitMilliseconds) {
+    if (bytes != BytesSeen) {
         BytesSeen = bytes;
-        return;
+        LastByte = now;
     }
+    const int quiet = Pace.QuietMilliseconds();
+    const bool fellQuiet = now - LastByte >= quiet;
+    const bool givenUp = now - SettleStart >= std::max(LinkSync::SettleLimitMilliseconds, quiet + LinkSync::QuietMilliseconds);
+    if (!fellQuiet && !givenUp) return;
     Cancel();
     if (OnQuiet) OnQuiet();
 }

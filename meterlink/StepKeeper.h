@@ -1,8 +1,12 @@
 #pragma once
-// The link's watch over its step with the meter (LinkSync) and the wait for the line to fall
-// quiet after a sign of a shift: no byte for LinkSync::QuietMilliseconds, or at the latest after
-// LinkSync::SettleLimitMilliseconds, whatever still comes. Lines that arrive meanwhile are
+// The link's watch over its step with the meter (LinkSync, what this meter answers and at which
+// pace) and the wait for the line to fall quiet after a sign of a shift: no byte for longer than
+// the meter's longest reply on this connection (ReplyPace), or at the latest after
+// LinkSync::SettleLimitMilliseconds, whatever still comes. Quiet counts from the last byte, so a
+// line that comes byte by byte is not quiet between its bytes. Lines that arrive meanwhile are
 // dropped; then OnQuiet lets the link send again.
+//
+// Everything kept here belongs to one connection: Reset forgets it.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,12 +27,20 @@ public:
 
     // Drops the lines waiting to be handled and waits (on) for the line to fall quiet.
     void Settle();
-    // Ends a wait without calling OnQuiet (the link was closed or opened anew).
+    // Ends a wait without calling OnQuiet.
     void Cancel();
     bool Settling() const { return Sync.Settling(); }
+    // A new connection (or the link closed): a wait ends without OnQuiet, and nothing learned
+    // about the meter counts any more.
+    void Reset();
+
+    // Milliseconds of a steady clock, for the pace.
+    std::int64_t Now() const { return Clock.elapsed(); }
 
     LinkSync Sync;
     WriteInDoubt LastWrite;
+    ReplyShapes Shapes;
+    ReplyPace Pace;
     OneBoxAtATime ErrorBoxes;
     std::function<void()> OnQuiet;
 
@@ -37,7 +49,9 @@ private:
 
     ReplyMatcher& Matcher;
     QTimer Quiet;
-    QElapsedTimer Since;
+    QElapsedTimer Clock;
+    std::int64_t SettleStart = 0;
+    std::int64_t LastByte = 0;  // when the byte count was last seen to change
     std::uint64_t BytesSeen = 0;
 };
 

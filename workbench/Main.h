@@ -188,7 +188,7 @@ public:
     void SetConnectCaption(const char* caption, int image);
     // Keeping the replies in step with the commands (meterlink/MainLinkStep.cpp).
     void ListenWith(void (TMain::*handler)(const std::string&));
-    bool LineInStep();
+    bool LineInStep(const std::string& line);
     void SettleLine();
     void SendWriteAgain();
     void LineFellQuiet();

@@ -268,6 +268,230 @@ TEST(WatchInStepTest, TwoJunkLinesThenF5TwiceLeaveEveryRowItsOwnRegister)
     EXPECT_FALSE(main.LockMacro->isChecked());
 }
 
+// --- at the meter's own pace ---
+
+// A meter answering slowly (TCP/IP or the serial line), or one whose replies come byte by byte.
+struct PaceCase {
+    const char* name;
+    test::MeterWorkbench::Line line;
+    int delayMs;       // each reply this late
+    bool piecewise;    // each reply byte by byte, 2 ms apart
+};
+void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
+
+void SetPace(sim::Switches& switches, const PaceCase& c, bool on)
+{
+    switches.delayMs = on ? c.delayMs : 0;
+    switches.fragmentBytes = on && c.piecewise ? 1 : 0;
+    switches.fragmentPauseMs = 2;
+}
+
+const PaceCase kPaceCases[] = {
+    {"Tcp500ms", test::MeterWorkbench::Line::Tcp, 500, false},
+    {"Tcp1200ms", test::MeterWorkbench::Line::Tcp, 1200, false},
+    {"Serial500ms", test::MeterWorkbench::Line::Serial, 500, false},
+    {"TcpPiecewise", test::MeterWorkbench::Line::Tcp, 0, true},
+    {"SerialPiecewise", test::MeterWorkbench::Line::Serial, 0, true},
+};
+
+class PaceTest : public ::testing::TestWithParam<PaceCase> {};
+
+bool RowsRight(const TMain& main)
+{
+    return main.WatchCell(4, 1) == "58" && main.WatchCell(4, 2) == "55";
+}
+
+void WatchTwoRows(TMain& main)
+{
+    for (const char* reg : {"2000", "2001"}) {
+        QTreeWidgetItem* node =
+            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
+        main.TreeView1->setCurrentItem(node);
+        main.WatchDropLabel(main.TreeView1);
+    }
+    main.AllOn1->trigger();
+}
+
+// Two watch rows polled on registers holding 58 and 55, one junk line before a reply: once the
+// meter has heard a few more reads, the rows show their own registers every time they are
+// looked at, nobody is asked about a lock, and F5 twice writes the halt and the run alone.
+TEST_P(PaceTest, WatchRowsKeepTheirOwnRegistersAfterAJunkLine)
+{
+    const PaceCase c = GetParam();
+    sim::MeterConfig config;
+    config.registers = {{"2000", "58"}, {"2001", "55"}};
+    test::MeterWorkbench bench(config);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
+    TMain& main = *bench.window;
+    SetPace(bench.core->switches, c, true);
+    WatchTwoRows(main);
+    ASSERT_TRUE(test::WaitUntil([&] { return RowsRight(main); }, 30000));
+    // A few polls at the meter's pace before the junk.
+    int heard = 0;
+    bench.core->observer = [&](const std::string&, const sim::Reply&) { ++heard; };
+    ASSERT_TRUE(test::WaitUntil([&] { return heard >= 2; }, 30000));
+
+    int after = 0;
+    int wrong = 0;
+    constexpr int kSettled = 2;
+    constexpr int kSamples = 4;
+    bench.core->observer = [&](const std::string&, const sim::Reply&) {
+        if (bench.core->switches.garbageCount != 0) return;
+        if (++after > kSettled && after <= kSettled + kSamples && !RowsRight(main)) ++wrong;
+    };
+    bench.core->switches.garbageCount = 1;
+    ASSERT_TRUE(test::WaitUntil([&] { return after > kSettled + kSamples; }, 60000));
+    bench.core->observer = nullptr;
+    EXPECT_EQ(wrong, 0) << "samples with the rows out of step";
+    EXPECT_EQ(bench.BoxTexts(), Lines{}) << "no lock question, no conversion error";
+
+    // F5 twice; a slow meter's pace is known by now, and the test is kept short.
+    if (c.delayMs > 0) SetPace(bench.core->switches, c, false);
+    bench.Mark();
+    main.MacroOnOff1->trigger();
+    EXPECT_TRUE(main.MacroHalted);
+    main.MacroOnOff1->trigger();
+    EXPECT_FALSE(main.MacroHalted);
+    Lines controlWrites;
+    for (const std::string& command : bench.Wire())
+        if (command.rfind("SW1010,", 0) == 0) controlWrites.push_back(command);
+    EXPECT_EQ(controlWrites, (Lines{"SW1010,16*", "SW1010,0*"}));
+    EXPECT_EQ(bench.core->Control(), 0);
+    EXPECT_FALSE(main.LockMacro->isChecked());
+    main.AllOff1->trigger();
+    ASSERT_TRUE(bench.Settle());
+    EXPECT_TRUE(RowsRight(main));
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
+// A 30-register download at the meter's pace (slow around the fault, so the test stays short):
+// a junk line before one acknowledgement, and the register after it, holding 999, keeps it after
+// its first write, so it reads back wrong once. The meter ends holding the image, and "finished"
+// is said only then, with no warning.
+TEST_P(PaceTest, ADownloadWithAJunkLineAndAWrongReadBackLeavesTheImageInTheMeter)
+{
+    const PaceCase c = GetParam();
+    const Image image(30);
+    const int junkAt = 24;  // a write
+    const std::string held = image.values[junkAt / 2 + 1].first;
+    sim::MeterConfig config;
+    config.registers = {{held, "999"}};
+    test::MeterWorkbench bench(config);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp(), c.line));
+    sim::Switches& switches = bench.core->switches;
+    switches.lostWriteRegister = held;
+    switches.lostWriteCount = 1;
+    OnFirstHearing script;
+    script.Add(image.Command(junkAt - 2), [&] { SetPace(switches, c, true); });
+    script.Add(image.Command(junkAt - 1), [&] { switches.garbageCount = 1; });
+    script.Add(image.Command(junkAt + 4), [&] { SetPace(switches, c, false); });
+    DownloadExpectingTheImage(bench, script, image);
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+    EXPECT_TRUE(bench.window->PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Meters, PaceTest, ::testing::ValuesIn(kPaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- writes answered by a line unlike the meter's own ---
+
+struct WriteAnswerCase {
+    const char* name;
+    std::string answer;
+    bool echo;
+};
+void PrintTo(const WriteAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteAnswerTest : public ::testing::TestWithParam<WriteAnswerCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
+        bench.core->switches.writeAnswer = GetParam().answer;
+        bench.core->switches.echoWrites = GetParam().echo;
+    }
+    const Image image{30};
+    test::MeterWorkbench bench;
+};
+
+// Whatever a meter answers its writes with, a healthy download sends the same commands as to a
+// meter that acknowledges them: not one more.
+TEST_P(WriteAnswerTest, AHealthyDownloadSendsNotOneCommandMore)
+{
+    test::MeterWorkbench acknowledging;
+    ASSERT_NO_FATAL_FAILURE(acknowledging.Ready(image.Cmp()));
+    acknowledging.Download();
+    ASSERT_EQ(acknowledging.MemoLines().back(), kFinished);
+
+    bench.Download();
+
+    EXPECT_EQ(bench.Wire(), acknowledging.Wire());
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+}
+
+// A write the meter never hears, and a line of junk comes meanwhile: taken for the write's
+// answer, it is unlike the meter's own, so the write goes out again and is read back; the register
+// is not left erased behind a download that says it finished.
+TEST_P(WriteAnswerTest, AJunkLineTakenForAnUnheardWriteLosesNoRegister)
+{
+    OnFirstHearing script;
+    script.Add(image.Command(19), [&] { bench.core->switches.silentCount = 1; });
+    script.Add(image.Command(20), [&] { bench.server->SendUnasked("#?!~junk~!?#\r\n"); });
+    DownloadExpectingTheImage(bench, script, image);
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WriteAnswerTest,
+                         ::testing::Values(WriteAnswerCase{"Ack", sim::kAck, false},
+                                           WriteAnswerCase{"Ok", "OK", false},
+                                           WriteAnswerCase{"Star", "*", false},
+                                           WriteAnswerCase{"EmptyLine", "", false},
+                                           WriteAnswerCase{"Echo", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- what one connection knows stays with it ---
+
+// Lines 2 to 4 have code at 100, 104 and 108.
+const char kDebugInfo[] = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n";
+
+// Download, halt, a breakpoint, Close Port (its clearing ends with a control write), then F8 to a
+// meter whose version reply is followed by one more line: the opening sends only its reads.
+TEST(ConnectionStepTest, AnOpeningAfterABreakpointClearingSendsOnlyItsReads)
+{
+    test::MeterWorkbench bench;
+    TMain& main = bench.StartTcp();
+    main.SetSourceLines({"start:", "a = 1", "b = 2", "c = 3", "end"});
+    bench.fixture->Behave("debug.txt", kDebugInfo);
+    bench.Compile("100: 1\r\n");
+    bench.OpenPort();
+    bench.Download();
+    ASSERT_TRUE(main.MacroDownloaded);
+    main.ToggleMacro();
+    ASSERT_TRUE(main.MacroHalted);
+    emit main.SynEdit->marginClicked(1, 1, Qt::NoModifier);
+    ASSERT_TRUE(bench.Settle());
+    ASSERT_TRUE(main.BreakpointsArmed);
+    bench.Mark();
+    bench.OpenPort();  // Close Port
+    ASSERT_FALSE(main.PortOpen());
+    ASSERT_FALSE(bench.Wire().empty());
+    ASSERT_EQ(bench.Wire().back(), "SW1010,16*") << "the clearing ends with the control write";
+    bench.Mark();
+    bench.fixture->Boxes.Clear();
+
+    bench.core->switches.trailingCount = 1;
+    bench.OpenPort();
+    ASSERT_TRUE(bench.Settle());
+
+    EXPECT_TRUE(main.PortOpen());
+    Lines writes;
+    for (const std::string& command : bench.Wire())
+        if (command.rfind("SR", 0) != 0) writes.push_back(command);
+    EXPECT_EQ(writes, Lines{});
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
 // --- a meter in PRINT mode, and a flood ---
 
 class StrayLinesTest : public test::LinkTest {
@@ -316,7 +540,7 @@ TEST_F(StrayLinesTest, JunkLinesNeverOpenOneErrorBoxInsideAnother)
         return static_cast<int>(mrOk);
     });
     meter.observer = [&](const std::string& command, const sim::Reply&) {
-        if (command == "SW1010,16*") meter.switches.garbageCount = 1;
+        if (command == "SW1010,16*") meter.switches.garbageCount = -1;
         if (command == "SR1010*") peer.Flood(kJunk, 400);
     };
 

@@ -114,3 +114,72 @@ TEST(WriteInDoubtTest, OnlyTheWriteAnsweredLastIsSentAgainAndOnlyOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The quiet after a sign of a shift is longer than the longest reply this meter gave, within the
+// shortest quiet and the reply time-out.
+TEST(ReplyPaceTest, TheQuietOutlastsTheLongestReplyWithinItsBounds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> sentAndAnswered;
+        int quiet;
+    };
+    const Case cases[] = {
+        {"nothing answered yet", {}, LinkSync::QuietMilliseconds},
+        {"a quick meter", {{0, 5}, {10, 12}}, LinkSync::QuietMilliseconds},
+        {"500 ms", {{0, 20}, {100, 600}, {600, 610}}, 750},
+        {"1,200 ms", {{0, 1200}}, 1800},
+        {"beyond the reply time-out", {{0, 9000}}, ReplyPace::LongestQuietMilliseconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyPace pace;
+        for (const auto& [sent, answered] : c.sentAndAnswered) {
+            pace.Sent(sent);
+            pace.Answered(answered);
+        }
+        EXPECT_EQ(pace.QuietMilliseconds(), c.quiet);
+    }
+    ReplyPace pace;
+    pace.Answered(4000);
+    EXPECT_EQ(pace.Longest(), 0) << "a line with nothing sent measures nothing";
+}
+
+// Each step: the command, the reply, whether it is doubted (the command goes out once more).
+struct ShapeStep {
+    const char* command;
+    const char* reply;
+    bool doubted;
+};
+
+void Play(const char* name, const std::vector<ShapeStep>& steps)
+{
+    SCOPED_TRACE(name);
+    ReplyShapes shapes;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(shapes.Doubt(steps[i].command, steps[i].reply), steps[i].doubted)
+            << "step " << i << ": " << steps[i].command << " -> " << steps[i].reply;
+}
+
+TEST(ReplyShapesTest, AReplyUnlikeWhatThisMeterAnswersIsDoubtedOnce)
+{
+    Play("a fixed answer to writes, then junk",
+         {{"SW1,5*", "OK", false}, {"SW2,6*", "OK", false}, {"SW3,7*", "junk", true}, {"SW3,7*", "OK", false}});
+    Play("the first write teaches", {{"SW1,5*", "junk", false}, {"SW2,6*", "\x06", true}, {"SW2,6*", "\x06", false}});
+    Play("a doubted write's second reply stands and is learned",
+         {{"SW1,5*", "*", false}, {"SW2,6*", "x", true}, {"SW2,6*", "x", false}, {"SW3,7*", "x", false}});
+    Play("an echo of each value written",
+         {{"SW1,5*", "5", false}, {"SW2,61*", "61", false}, {"SW3,7*", "SW3,7", false}, {"SW4,8*", "9", true}});
+    Play("a register that read numbers, then junk",
+         {{"SR7*", "58", false}, {"SR7*", "-4.5", false}, {"SR7*", "#junk#", true}, {"SR7*", "58", false}});
+    Play("a register read for the first time, or one that read text",
+         {{"SR7*", "junk", false}, {"SR7*", "58", false}, {"SR7*", "junk", false}, {"SR8*", "", false}});
+    Play("a number register that reads text twice is text from then on",
+         {{"SR7*", "1", false}, {"SR7*", "ABC", true}, {"SR7*", "ABC", false}, {"SR7*", "DEF", false}});
+    Play("the commands answered late on purpose",
+         {{"SW1,5*", "OK", false}, {"SW1999 ERASE MACRO*", "junk", false}, {"SW1999 INIT*", "0", false}});
+}
+
+}  // namespace

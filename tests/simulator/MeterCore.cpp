@@ -188,11 +188,12 @@ Reply MeterCore::ExecuteWrite(const std::string& body)
     const std::string reg = NormalizeRegister(body.substr(0, comma));
     if (reg.empty()) return {};
     const std::string value = body.substr(comma + 1);
-    if (reg == config_.controlRegister)
+    const bool lost = reg == NormalizeRegister(switches.lostWriteRegister) && TakeCount(switches.lostWriteCount);
+    if (!lost && reg == config_.controlRegister)
         WriteControl(value);
-    else
+    else if (!lost)
         registers_[reg] = value;
-    return {{kAck}, false};
+    return {{switches.echoWrites ? value : switches.writeAnswer}, false};
 }
 
 Reply MeterCore::ExecuteCommandRegister(const std::string& body)
@@ -266,8 +267,9 @@ std::string MeterCore::WrongReadBack(const std::string& reg, const std::string& 
 
 void MeterCore::AddGarbage(Reply& reply)
 {
-    if (!reply.lines.empty() && TakeCount(switches.garbageCount))
-        reply.lines.insert(reply.lines.begin(), switches.garbageLine);
+    if (reply.lines.empty()) return;
+    if (TakeCount(switches.garbageCount)) reply.lines.insert(reply.lines.begin(), switches.garbageLine);
+    if (TakeCount(switches.trailingCount)) reply.lines.push_back(switches.garbageLine);
 }
 
 bool MeterCore::TakeCount(int& count)

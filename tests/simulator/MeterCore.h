@@ -56,10 +56,15 @@ struct Switches {
     std::string garbageLine = "#?!~junk~!?#";
     int junkEveryMs = 0;          // > 0: a line of junk (garbageLine) every this many ms, whatever
                                   // is asked (a macro left printing); follows the next command heard
+    int trailingCount = 0;        // replies followed by a line of junk (the garbage line)
+    std::string writeAnswer = kAck;  // the line every write is answered with ...
+    bool echoWrites = false;         // ... unless the meter echoes the value written
     int dropAfter = 0;            // > 0: the connection is closed after this many commands
     std::string hangUpOn;         // the line goes down on the first command heard as this, unanswered
     std::string wrongRegister;    // this register ...
     int wrongCount = 0;           // ... reads back wrong this many times
+    std::string lostWriteRegister;  // writes of this register are answered but not stored ...
+    int lostWriteCount = 0;         // ... this many times
 };
 
 // What one command gets: reply lines (without CR LF) and whether the line goes down after them.

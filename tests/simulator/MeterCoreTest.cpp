@@ -309,6 +309,34 @@ TEST_F(MeterSimCore, GarbageLineComesBeforeTheReply)
     EXPECT_EQ(Send("SR5*"), (Lines{"??", "1"}));
 }
 
+TEST_F(MeterSimCore, TrailingLineComesAfterTheReply)
+{
+    core.switches.trailingCount = 1;
+    EXPECT_EQ(Send("SW1999 INIT*"), Lines{}) << "no reply, so no junk either";
+    EXPECT_EQ(Send("SR1000*"), (Lines{"4.10", core.switches.garbageLine}));
+    EXPECT_EQ(Send("SR1000*"), Lines{"4.10"});
+}
+
+TEST_F(MeterSimCore, WritesAreAnsweredWithTheChosenLineOrTheValueEchoed)
+{
+    EXPECT_EQ(Send("SW5,1*"), Lines{kAck});
+    core.switches.writeAnswer = "OK";
+    EXPECT_EQ(Send("SW5,2*"), Lines{"OK"});
+    core.switches.echoWrites = true;
+    EXPECT_EQ(Send("SW5,3*"), Lines{"3"});
+    EXPECT_EQ(Send("SR5*"), Lines{"3"});
+}
+
+TEST_F(MeterSimCore, ALostWriteIsAnsweredButNotStoredForItsCount)
+{
+    core.switches.lostWriteRegister = "077";
+    core.switches.lostWriteCount = 1;
+    EXPECT_EQ(Send("SW77,1*"), Lines{kAck});
+    EXPECT_EQ(Send("SR77*"), Lines{"0"}) << "as it was";
+    EXPECT_EQ(Send("SW77,2*"), Lines{kAck});
+    EXPECT_EQ(Send("SR77*"), Lines{"2"});
+}
+
 TEST_F(MeterSimCore, WrongReadBackForItsCountThenRight)
 {
     core.switches.wrongRegister = "05";
