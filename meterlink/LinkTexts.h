@@ -2,6 +2,8 @@
 // Texts of the meter link: the command queue, the reply time-outs, opening and closing the port,
 // and the device-information window.
 
+#include <string>
+
 namespace ulmar::texts {
 
 // Pieces of the register protocol: "SR" + register + "*" reads, "SW" + register + "," + value +
@@ -48,8 +50,10 @@ inline constexpr char PortNamesItself2[] = " points to the Port register itself.
 // system's reason.
 inline constexpr char LineLost1[] = "The connection to the meter on ";
 inline constexpr char LineLost2[] = " was lost.\r\n";
-inline constexpr char SerialNoReply[] =
-    "Cannot contact meter.\r\nPlease ensure meter is NOT in PRINT mode.\r\n\r\nDo you want to Retry communications?";
+// A meter in PRINT mode answers no command and sends lines nobody asked for.
+inline constexpr char NotInPrintMode[] = "Please ensure meter is NOT in PRINT mode.";
+inline const std::string SerialNoReply = std::string("Cannot contact meter.\r\n") + NotInPrintMode +
+                                         "\r\n\r\nDo you want to Retry communications?";
 inline constexpr char TcpNoReply[] =
     "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
 inline constexpr char MeterNotFound[] = "Could not find meter on selected port.";
@@ -85,6 +89,10 @@ inline constexpr char WatchOn[] = "On";
 inline constexpr char DeviceInfoCaption[] = "Device Information";
 inline constexpr char DeviceInfoClose[] = "Close";
 inline constexpr char DeviceInfoShowOnOpen[] = "Show on Port open";
+
+// Once per connection, when the meter has kept sending lines nobody asked for.
+inline const std::string MeterPrinting =
+    std::string("The meter keeps sending lines nobody asked for; a macro may be printing.\r\n") + NotInPrintMode;
 
 // The message pane, once for a burst of lines the meter sent while no command was outstanding.
 inline constexpr char UnaskedLinesDropped[] = "Lines the meter sent unasked were dropped.";

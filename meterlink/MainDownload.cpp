@@ -8,6 +8,7 @@
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
 #include "meterlink/ReplyTimer.h"
+#include "meterlink/StepKeeper.h"
 #include "parsers/ParseCompiled.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -180,7 +181,9 @@ void TMain::VerifyDownload(const std::string& reg, const std::string& reply)
     const TCompiledImage& image = Downloading ? Downloading->Entries() : CompiledImage;
     if (image.find(reg) == image.end()) return;
     const std::string expected = ValueIn(image, reg);
-    if (VerifyRetries >= kMaxRetries) {
+    // A read-back that came amid lines nobody asked for may have been crowded out by them: it is
+    // compared and, when it differs, written and read again, but never reported.
+    if (VerifyRetries >= kMaxRetries && !Step->Strays.Noisy()) {
         VerifyRetries = 0;
         Memo1->appendPlainText(ToQ(texts::MismatchRegister + reg + texts::MismatchSent + expected +
                                    texts::MismatchReceived + reply));
@@ -190,7 +193,7 @@ void TMain::VerifyDownload(const std::string& reg, const std::string& reply)
         VerifyRetries = 0;
         return;
     }
-    ++VerifyRetries;
+    if (VerifyRetries < kMaxRetries) ++VerifyRetries;
     CommandQueue->Add(WriteCommandFor(reg, expected));
     CommandQueue->Add(ReadCommandFor(reg));
 }

@@ -66,6 +66,7 @@ void TMain::SendHead()
             ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Sent(ApdDataPacket1->LinesCut());
         Step->Pace.Sent(Step->Now());
+        Step->Strays.Sent();
         LinkIdle = false;
         ++SendSerial;
         Status->SetText(1, CurrentCommand);
@@ -213,13 +214,17 @@ void TMain::AckWritten(const std::string& reply)
     if (Verifying) VerifyDownload(reg, reply);
     else if (numeric) badNumber = DispatchNumericRead(reg, reply);
     const int row = FindWatchRow(reg);
-    if (row != 0) UpdateWatchRow(row, reply);
+    // While the meter prints, the reply may be one of its lines: the row waits and reads again.
+    if (row != 0 && Step->Strays.Printing()) WatchWaits(row);
+    else if (row != 0) UpdateWatchRow(row, reply);
     // A reply that is no number where one is read may belong to another command: the line settles
     // before the next command goes out. Reported last: the box runs its own event loop, and the
     // reply's work is done by then.
     if (!badNumber) return;
+    // Amid stray lines the reply was most likely one of them: no box for it.
+    const bool amidStrays = Step->Strays.Noisy();
     SettleLine();
-    ReportLinkError(InvalidIntegerMessage(reply));
+    if (!amidStrays) ReportLinkError(InvalidIntegerMessage(reply));
 }
 
 // The reads the link itself cares about, each test independent of the others. A reply that is no

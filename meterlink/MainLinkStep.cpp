@@ -40,10 +40,12 @@ bool TMain::LineInStep(const std::string& line)
             return false;
         }
         if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
+        Step->Strays.Answered(Step->Now());
         if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
         return true;
     case LineFate::Unasked:
     case LineFate::Settling:
+        NoteStrayLine();
         if (LinkIdle && sync.ReportUnasked()) Memo1->appendPlainText(ToQ(texts::UnaskedLinesDropped));
         if (LinkIdle) Step->Settle();
         return false;
@@ -60,6 +62,7 @@ bool TMain::LineInStep(const std::string& line)
 // is left to its answer.
 void TMain::SettleLine()
 {
+    NoteStrayLine();
     if (!LinkIdle && AnswersLateOnPurpose(WithoutNodeAddress(CurrentCommand))) return;
     Timer1->SetEnabled(false);
     Step->Settle();
@@ -74,11 +77,32 @@ void TMain::SendWriteAgain()
     if (!write.empty()) CommandQueue->PutBack(write);
 }
 
-// The line fell quiet: the head of the queue goes out, whether it went out before or not.
+// The line fell quiet: the head of the queue goes out, whether it went out before or not. A meter
+// that prints is waited for until it is really quiet, however long that takes.
 void TMain::LineFellQuiet()
 {
+    if (Step->Strays.Printing() && !Step->Strays.QuietFor(Step->Now(), Step->Pace.QuietMilliseconds())) {
+        Step->Settle();
+        return;
+    }
     LinkIdle = true;
     CommandQueueChange();
+}
+
+// Every stray line counts towards a meter that prints; the first time it counts as printing the
+// user is told, once the line's handling is over.
+void TMain::NoteStrayLine()
+{
+    if (!Step->Strays.Stray(Step->Now())) return;
+    QMetaObject::invokeMethod(this, [this] { MeterKeepsPrinting(); }, Qt::QueuedConnection);
+}
+
+// A download ends as Esc ends it (the meter may be left halted and partly written); the watches
+// wait, as the link does, until the line falls quiet.
+void TMain::MeterKeepsPrinting()
+{
+    if (Downloading && PortOpen()) ClosePort();
+    MessageDlg(texts::MeterPrinting, TMsgDlgType::mtWarning, mbOK);
 }
 
 // One box at a time: errors that come while it is open go to the message pane.

@@ -203,6 +203,12 @@ void TMain::UpdateWatchRow(int row, const std::string& reply)
     if (WatchCell(kActive, row) == texts::WatchOn) QueueWatchRead(WatchCell(kRegister, row));
 }
 
+// The row keeps what it shows; while it is on, its register is read again.
+void TMain::WatchWaits(int row)
+{
+    if (WatchCell(kActive, row) == texts::WatchOn) QueueWatchRead(WatchCell(kRegister, row));
+}
+
 // A watched register is polled by one read at a time, however often All On is chosen or the
 // value edited.
 void TMain::QueueWatchRead(const std::string& reg)

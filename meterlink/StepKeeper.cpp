@@ -43,6 +43,7 @@ void StepKeeper::Reset()
     LastWrite = WriteInDoubt();
     Shapes = ReplyShapes();
     Pace = ReplyPace();
+    Strays = StrayLines();
 }
 
 // Quiet once no byte has come for the meter's quiet time; an endless stream is given up on.

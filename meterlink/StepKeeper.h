@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "meterlink/LinkSync.h"
+#include "meterlink/StrayLines.h"
 
 namespace ulmar {
 
@@ -41,6 +42,7 @@ public:
     WriteInDoubt LastWrite;
     ReplyShapes Shapes;
     ReplyPace Pace;
+    StrayLines Strays;
     OneBoxAtATime ErrorBoxes;
     std::function<void()> OnQuiet;
 

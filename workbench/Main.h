@@ -161,6 +161,7 @@ public:
     // (MainBreakpoints.cpp).
     int FindWatchRow(const std::string& reg);
     void UpdateWatchRow(int row, const std::string& reply);
+    void WatchWaits(int row);
     void ExecutionAddressReply(const std::string& reply);
     // The link's own steps.
     void SendHead();
@@ -192,6 +193,8 @@ public:
     void SettleLine();
     void SendWriteAgain();
     void LineFellQuiet();
+    void NoteStrayLine();
+    void MeterKeepsPrinting();
     void ReportLinkError(const std::string& message);
     MeterPort* ApdComPort1 = nullptr;
     ReplyMatcher* ApdDataPacket1 = nullptr;

@@ -1,0 +1,140 @@
+// A meter that keeps sending lines nobody asked for (a macro left printing): the user is told once,
+// a download ends as Esc ends it, the watches wait, and the junk is never taken for a value.
+#include "MeterWorkbench.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+#include "parsers/MapClasses.h"
+#include "workbench/SymbolTree.h"
+
+namespace ulmar {
+namespace {
+
+using test::Lines;
+
+const char kPrinting[] =
+    "The meter keeps sending lines nobody asked for; a macro may be printing.\r\nPlease ensure meter is NOT in PRINT mode.";
+const char kFinished[] = "Downloading of Macro finished.";
+
+struct JunkCase {
+    const char* name;
+    int everyMs;       // a line of junk this often (0: none)
+    bool beforeReply;  // a line of junk before every reply
+};
+void PrintTo(const JunkCase& c, std::ostream* out) { *out << c.name; }
+
+void StartJunk(sim::MeterCore& core, const JunkCase& c)
+{
+    core.switches.junkEveryMs = c.everyMs;
+    if (c.beforeReply) core.switches.garbageCount = -1;
+}
+
+const auto kJunkCases = ::testing::Values(JunkCase{"Every50ms", 50, false}, JunkCase{"Every10ms", 10, false},
+                                          JunkCase{"BeforeEveryReply", 0, true});
+
+class PrintingDownloadTest : public ::testing::TestWithParam<JunkCase> {};
+
+// The junk begins with the transfer of a 2,000-register image. The download ends as a cancelled
+// one: the port closed, nothing said to be finished, no macro marked as downloaded, one box that
+// says why, and no warning about a register whose read-back only the junk crowded out.
+TEST_P(PrintingDownloadTest, TheDownloadEndsAsEscEndsItWithOneBox)
+{
+    const JunkCase c = GetParam();
+    std::string cmp;
+    for (int i = 0; i < 2000; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(58167 - 7 * i) + "\r\n";
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    TMain& main = *bench.window;
+    bool started = false;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (started || command != "SW2000,58167*") return;
+        started = true;
+        StartJunk(*bench.core, c);
+    };
+    const test::Rescue rescue(
+        [&] {
+            bench.core->switches = sim::Switches();
+            if (QWidget* progress = test::MeterWorkbench::ProgressWindow()) progress->close();
+        },
+        60000);
+
+    bench.Download();
+
+    EXPECT_FALSE(rescue.Fired()) << "the download ended by itself";
+    EXPECT_TRUE(started);
+    EXPECT_EQ(bench.BoxTexts(), Lines{kPrinting});
+    EXPECT_FALSE(main.PortOpen());
+    EXPECT_FALSE(main.MacroDownloaded);
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 0);
+    EXPECT_EQ(std::count_if(memo.begin(), memo.end(), [](const std::string& line) { return line.rfind("Warning", 0) == 0; }),
+              0);
+    EXPECT_EQ(main.StatusText(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Junk, PrintingDownloadTest, kJunkCases,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum { kValue = 4 };
+
+class PrintingWatchTest : public ::testing::TestWithParam<JunkCase> {};
+
+// Two watches poll when the junk begins. Once the meter counts as printing the user is told,
+// once, and the rows wait with what they show (never the junk); once the meter stops printing the
+// rows follow the meter again.
+TEST_P(PrintingWatchTest, TheWatchesWaitAndTheUserIsToldOnce)
+{
+    const JunkCase c = GetParam();
+    sim::MeterConfig config;
+    config.registers = {{"2000", "58"}, {"2001", "55"}};
+    test::MeterWorkbench bench(config);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(""));
+    TMain& main = *bench.window;
+    for (const char* reg : {"2000", "2001"}) {
+        QTreeWidgetItem* node =
+            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
+        main.TreeView1->setCurrentItem(node);
+        main.WatchDropLabel(main.TreeView1);
+    }
+    main.AllOn1->trigger();
+    auto rows = [&] { return Lines{main.WatchCell(kValue, 1), main.WatchCell(kValue, 2)}; };
+    ASSERT_TRUE(test::WaitUntil([&] { return rows() == Lines{"58", "55"}; }));
+    Lines before = rows();
+    Lines seen;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        for (const std::string& value : rows())
+            if (value != before[0] && value != before[1] && std::find(seen.begin(), seen.end(), value) == seen.end())
+                seen.push_back(value);
+    });
+    sample.start(1);
+
+    StartJunk(*bench.core, c);
+    ASSERT_TRUE(test::WaitUntil([&] { return !bench.BoxTexts().empty(); }, 30000));
+    // The meter goes on printing a while after the box.
+    const std::size_t polls = bench.Wire().size();
+    before = rows();
+    seen.clear();
+    test::PumpEvents(1000);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(bench.BoxTexts(), Lines{kPrinting});
+    EXPECT_EQ(seen, Lines{}) << "no row showed anything new while the meter printed";
+    // Junk before every reply leaves the line quiet between exchanges: the polls go on there.
+    if (c.everyMs > 0) EXPECT_LE(bench.Wire().size(), polls + 2) << "the watches wait";
+
+    bench.core->switches.junkEveryMs = 0;
+    bench.core->switches.garbageCount = 0;
+    bench.core->Write("2000", "61");
+    bench.core->Write("2001", "62");
+    EXPECT_TRUE(test::WaitUntil([&] { return rows() == Lines{"61", "62"}; }, 30000)) << "the rows follow the meter again";
+    EXPECT_EQ(bench.BoxTexts(), Lines{kPrinting});
+    main.AllOff1->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(Junk, PrintingWatchTest, kJunkCases,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ulmar
