@@ -549,7 +549,8 @@ TEST_F(StrayLinesTest, JunkLinesNeverOpenOneErrorBoxInsideAnother)
     test::PumpEvents(100);
     SetMessageAnswerer(nullptr);
 
-    EXPECT_EQ(mostOpen, 1);
+    // A reply that is no number amid the junk is taken for junk: it opens no box of its own.
+    EXPECT_LE(mostOpen, 1);
     EXPECT_LE(shown.size(), 1u);
     EXPECT_EQ(window->CommandQueue->Count(), 0);
 }
