@@ -13,6 +13,7 @@ namespace ulmar {
 namespace {
 
 using test::Lines;
+using Line = test::MeterWorkbench::Line;
 
 const char kPrinting[] =
     "The meter keeps sending lines nobody asked for; a macro may be printing.\r\nPlease ensure meter is NOT in PRINT mode.";
@@ -22,6 +23,7 @@ struct JunkCase {
     const char* name;
     int everyMs;       // a line of junk this often (0: none)
     bool beforeReply;  // a line of junk before every reply
+    Line line = Line::Tcp;
 };
 void PrintTo(const JunkCase& c, std::ostream* out) { *out << c.name; }
 
@@ -32,7 +34,9 @@ void StartJunk(sim::MeterCore& core, const JunkCase& c)
 }
 
 const auto kJunkCases = ::testing::Values(JunkCase{"Every50ms", 50, false}, JunkCase{"Every10ms", 10, false},
-                                          JunkCase{"BeforeEveryReply", 0, true});
+                                          JunkCase{"BeforeEveryReply", 0, true},
+                                          JunkCase{"Every50msSerial", 50, false, Line::Serial},
+                                          JunkCase{"BeforeEveryReplySerial", 0, true, Line::Serial});
 
 class PrintingDownloadTest : public ::testing::TestWithParam<JunkCase> {};
 
@@ -45,7 +49,7 @@ TEST_P(PrintingDownloadTest, TheDownloadEndsAsEscEndsItWithOneBox)
     std::string cmp;
     for (int i = 0; i < 2000; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(58167 - 7 * i) + "\r\n";
     test::MeterWorkbench bench;
-    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp, c.line));
     TMain& main = *bench.window;
     bool started = false;
     bench.core->observer = [&](const std::string& command, const sim::Reply&) {
@@ -90,7 +94,7 @@ TEST_P(PrintingWatchTest, TheWatchesWaitAndTheUserIsToldOnce)
     sim::MeterConfig config;
     config.registers = {{"2000", "58"}, {"2001", "55"}};
     test::MeterWorkbench bench(config);
-    ASSERT_NO_FATAL_FAILURE(bench.Ready(""));
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
     TMain& main = *bench.window;
     for (const char* reg : {"2000", "2001"}) {
         QTreeWidgetItem* node =
