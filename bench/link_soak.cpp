@@ -58,6 +58,8 @@ constexpr int kQuietMs = 3000;          // the meter left alone this long before
 constexpr int kLastLateReplyMs = 6500;  // the latest a late reply comes after its fault
 constexpr int kAgreeWithinMs = 10000;   // the comparison is repeated this long until all agree
 constexpr std::size_t kExamples = 12;
+constexpr qint64 kPerBoxMs = 6000;
+constexpr int kBoxesExcused = 20;
 // A download of a slow meter holds no more registers than its replies bring in this time.
 constexpr int kDownloadBudgetMs = 45000;
 constexpr int kFewestRegisters = 10;
@@ -179,12 +181,13 @@ private:
         std::string Name;
         qint64 Start;
         qint64 BoundMs;
+        int BoxesAtStart;
     };
     class OpScope {
     public:
         OpScope(Soak& soak, std::string name, qint64 boundMs) : S(soak)
         {
-            S.Active.push_back({std::move(name), SoakClock(), boundMs});
+            S.Active.push_back({std::move(name), SoakClock(), boundMs, S.Boxes->Shown});
         }
         ~OpScope() { S.Active.pop_back(); }
 
@@ -757,8 +760,11 @@ std::vector<std::string> Soak::Disagreements() const
 void Soak::Watchdog()
 {
     const qint64 now = SoakClock();
+    // Each time-out question the user answers inside the operation lengthens it by a reply
+    // time-out and the reading, up to a point: a link that keeps asking while the meter answers
+    // is stuck as well.
     for (const ActiveOp& op : Active)
-        if (now - op.Start > op.BoundMs) Hang(op);
+        if (now - op.Start > op.BoundMs + kPerBoxMs * std::min(kBoxesExcused, Boxes->Shown - op.BoxesAtStart)) Hang(op);
     if ((now - Began) / 60000 > Minutes) {
         ++Minutes;
         PrintMinute();
