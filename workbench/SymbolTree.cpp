@@ -14,11 +14,16 @@ namespace ulmar {
 
 namespace {
 
-// A symbol node keeps its record beside its caption: no item data to look up.
+// A symbol node keeps its record beside its caption: no item data to look up. It holds one share
+// of the record, which it releases when it is deleted, however that happens (its tree's clear
+// deletes every node without telling anyone).
 class SymbolNode : public QTreeWidgetItem {
 public:
     static constexpr int Kind = QTreeWidgetItem::UserType + 1;
     SymbolNode(const QString& caption, TKelNodeData* record) : QTreeWidgetItem(Kind), Record(record) { setText(0, caption); }
+    ~SymbolNode() override { TKelNodeData::ReleaseShare(Record); }
+    SymbolNode(const SymbolNode&) = delete;
+    SymbolNode& operator=(const SymbolNode&) = delete;
     TKelNodeData* const Record;
 };
 
@@ -60,62 +65,19 @@ QTreeWidgetItem* ChildIndex::Find(QTreeWidgetItem* parent, const QString& captio
     return children.First.value(caption, nullptr);
 }
 
-namespace {
-
-// Takes a tree of nodes apart: every node parentless and childless, each in `nodes`, each record
-// once for each share its nodes held.
-void TakeApart(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& nodes, std::vector<TKelNodeData*>& records)
-{
-    nodes.push_back(node);
-    if (TKelNodeData* record = NodeRecord(node)) records.push_back(record);
-    for (QTreeWidgetItem* child : node->takeChildren()) TakeApart(child, nodes, records);
-}
-
-// Releases the shares of nodes taken apart and deletes the nodes, and the records that lost their
-// last share, in the order they lie in memory: in the tree's order, which the sort made as
-// scattered as it could be, a great many of them take several times as long.
-void DeleteTakenApart(std::vector<QTreeWidgetItem*>& nodes, std::vector<TKelNodeData*>& records)
-{
-    std::sort(nodes.begin(), nodes.end(), std::less<QTreeWidgetItem*>());
-    std::sort(records.begin(), records.end(), std::less<TKelNodeData*>());
-    for (QTreeWidgetItem* node : nodes) delete node;
-    for (TKelNodeData* record : records) TKelNodeData::ReleaseShare(record);
-}
-
-}  // namespace
-
 // The node leaves its view first, in one step; the rest happens out of the view's sight.
 void DeleteNode(QTreeWidgetItem* node)
 {
     if (QTreeWidgetItem* parent = node->parent()) parent->removeChild(node);
     else if (QTreeWidget* tree = node->treeWidget()) tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
-    std::vector<QTreeWidgetItem*> nodes;
-    std::vector<TKelNodeData*> records;
-    TakeApart(node, nodes, records);
-    DeleteTakenApart(nodes, records);
+    delete node;
 }
 
-namespace {
-
-// The records of the symbol nodes below a node, once for each share their nodes hold.
-void CollectRecords(const QTreeWidgetItem* node, std::vector<TKelNodeData*>& records)
-{
-    if (TKelNodeData* record = NodeRecord(node)) records.push_back(record);
-    for (int i = 0, count = node->childCount(); i < count; ++i) CollectRecords(node->child(i), records);
-}
-
-}  // namespace
-
-// The trees' own clear takes the nodes down as fast as they can go (faster than nodes taken out
-// one by one); the shares their nodes held are released after it, the records that lose their
-// last share going with it.
+// The trees' own clear takes the nodes down as fast as they can go, each symbol node releasing
+// its share as it goes.
 void ClearTrees(std::initializer_list<QTreeWidget*> trees)
 {
-    std::vector<TKelNodeData*> records;
-    for (QTreeWidget* tree : trees)
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) CollectRecords(tree->topLevelItem(i), records);
     for (QTreeWidget* tree : trees) tree->clear();
-    for (TKelNodeData* record : records) TKelNodeData::ReleaseShare(record);
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 // The symbol trees' nodes: a caption and, for a symbol node, the symbol record it holds one share
-// of. Every deletion goes through DeleteNode/ClearTrees, which release the shares of the nodes they
-// delete (the tree widget itself reports no deletions).
+// of, released when the node is deleted.
 
 #include <QHash>
 #include <QString>
