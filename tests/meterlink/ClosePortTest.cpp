@@ -79,5 +79,29 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClosePortTest,
                                            CloseCase{"SilentSerial", Line::Serial, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// F8 during a download's transfer ends it as Esc does: nothing more goes out (not even the rest
+// of the image), the read on its way is not waited for, and nothing is said to be finished.
+TEST(ClosePortDuringDownloadTest, F8EndsTheTransferAsEscDoes)
+{
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("100: 1,2\r\n20: 7\r\n"));
+    TMain& main = *bench.window;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (command != "SR101*") return;
+        // Its reply comes late: a closing that waited for it would then send the rest of the image.
+        bench.core->switches.delayMs = 2000;
+        QTimer::singleShot(0, &main, [&main] { main.Connect1->trigger(); });
+    };
+    const test::Rescue rescue([&] {
+        if (QWidget* progress = test::MeterWorkbench::ProgressWindow()) progress->close();
+    });
+
+    bench.Download();
+
+    EXPECT_FALSE(rescue.Fired()) << "the closing waited for the read on its way";
+    bench.ExpectCancelledDownload("SR101*");
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
 }  // namespace
 }  // namespace ulmar
