@@ -77,11 +77,15 @@ void TMain::SendWriteAgain()
     if (!write.empty()) CommandQueue->PutBack(write);
 }
 
-// The line fell quiet: the head of the queue goes out, whether it went out before or not. A meter
-// that prints is waited for until it is really quiet, however long that takes.
+// The line fell quiet: the head of the queue goes out, whether it went out before or not. A line
+// that did not fall quiet within the wait's limit is a meter that prints: it is waited for until
+// it is really quiet, however long that takes.
 void TMain::LineFellQuiet()
 {
-    if (Step->Strays.Printing() && !Step->Strays.QuietFor(Step->Now(), Step->Pace.QuietMilliseconds())) {
+    // Lines still coming: the wait was given up on after its limit.
+    if (!Step->Strays.QuietFor(Step->Now(), Step->Pace.QuietMilliseconds())) {
+        if (Step->Strays.NeverFellQuiet())
+            QMetaObject::invokeMethod(this, [this] { MeterKeepsPrinting(); }, Qt::QueuedConnection);
         Step->Settle();
         return;
     }

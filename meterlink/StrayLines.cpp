@@ -18,6 +18,17 @@ bool StrayLines::Stray(std::int64_t now)
     LastStray = now;
     if (NoisySince < 0) NoisySince = now;
     if (now - NoisySince < PrintingMilliseconds) return false;
+    return Counts();
+}
+
+bool StrayLines::NeverFellQuiet()
+{
+    return Counts();
+}
+
+// The meter counts as printing from now on; true the first time on this connection.
+bool StrayLines::Counts()
+{
     FPrinting = true;
     if (Told) return false;
     Told = true;

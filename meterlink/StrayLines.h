@@ -25,6 +25,10 @@ public:
     // moment the meter counts as printing.
     bool Stray(std::int64_t now);
 
+    // The wait for the line to fall quiet was given up on after PrintingMilliseconds, lines still
+    // coming: the meter counts as printing. True when the user is to be told (once per connection).
+    bool NeverFellQuiet();
+
     // The meter prints: from the moment it counted as such until a command is answered cleanly.
     bool Printing() const { return FPrinting; }
     // Stray lines came since the last clean reply: what is taken for a reply now may be one.
@@ -37,6 +41,7 @@ public:
 
 private:
     void Clean();
+    bool Counts();
 
     std::int64_t NoisySince = -1;  // the first stray line since the last clean reply
     std::int64_t CleanAt = -1;     // a reply with no stray line around it so far

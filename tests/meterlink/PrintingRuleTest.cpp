@@ -68,5 +68,17 @@ TEST(PrintingRuleTest, PrintingEndsWithACleanReply)
     EXPECT_FALSE(strays.Noisy());
 }
 
+// A wait for the line to fall quiet that was given up on after its limit counts as printing too,
+// and the user is told once, whichever sign came first.
+TEST(PrintingRuleTest, AWaitGivenUpOnCountsAsPrinting)
+{
+    StrayLines strays;
+    strays.Stray(0);
+    EXPECT_TRUE(strays.NeverFellQuiet());
+    EXPECT_TRUE(strays.Printing());
+    EXPECT_FALSE(strays.NeverFellQuiet());
+    EXPECT_FALSE(strays.Stray(6000));
+}
+
 }  // namespace
 }  // namespace ulmar
