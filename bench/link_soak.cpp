@@ -413,6 +413,7 @@ void Soak::SetUp()
     for (const auto& line : kLineAddresses) addresses.push_back(line.second);
     Audit = std::make_unique<ControlAudit>("1010", watched, kBreakpointRegisters, addresses);
     Core->observer = [this](const std::string& command, const sim::Reply& reply) {
+        const int uncaused = Audit->Uncaused + Audit->OtherUncaused;
         Audit->Heard(command, !reply.lines.empty(), LastControl);
         LastControl = Core->Control();
         Faults->Heard(command, reply);
@@ -421,6 +422,11 @@ void Soak::SetUp()
             for (const std::string& line : reply.lines) replies += " \"" + sim::Printable(line) + "\"";
             Trace("heard " + command + " ->" + (replies.empty() ? " nothing" : replies) + " in " +
                   std::to_string(Core->switches.delayMs) + " ms" + (reply.hangUp ? ", then hangs up" : ""));
+        }
+        if (Audit->Uncaused + Audit->OtherUncaused > uncaused && uncaused < 2) {
+            std::printf("UNCAUSED WRITE %s\n", Audit->Examples.back().c_str());
+            PrintTrace();
+            std::fflush(stdout);
         }
         ++DownloadCommands;
         while (!Plan.empty() && Plan.front().first <= DownloadCommands) {
@@ -580,6 +586,11 @@ void Soak::VerifyImage(const std::vector<std::pair<std::string, std::string>>& i
     RegistersDiffering += differing;
     if (differing == 0) return;
     ++FinishedWithDifference;
+    if (FinishedWithDifference <= 2) {
+        std::printf("FINISHED WITH A DIFFERENCE: %s (%d differ)\n", first.c_str(), int(differing));
+        PrintTrace();
+        std::fflush(stdout);
+    }
     if (DifferenceExamples.size() < kExamples)
         DifferenceExamples.push_back("download " + std::to_string(Downloads) + " (" + std::to_string(registers) +
                                      " registers, " + Pace() + ") at " + Seconds(SoakClock()) + ": " +
