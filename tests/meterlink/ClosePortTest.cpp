@@ -36,13 +36,7 @@ TEST_P(ClosePortTest, F5ThenF8WhileTwoWatchesPollSendsTheHalt)
     test::MeterWorkbench bench(config);
     ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
     TMain& main = *bench.window;
-    for (const char* reg : {"2000", "2001"}) {
-        QTreeWidgetItem* node =
-            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
-        main.TreeView1->setCurrentItem(node);
-        main.WatchDropLabel(main.TreeView1);
-    }
-    main.AllOn1->trigger();
+    bench.WatchRegisters({"2000", "2001"});
     ASSERT_TRUE(test::WaitUntil([&] { return main.WatchCell(kValue, 1) == "58" && main.WatchCell(kValue, 2) == "55"; }));
     const int baud = main.ApdComPort1->Baud();
     // Replies come a little late, so F8 finds the halt still queued behind the watch reads.

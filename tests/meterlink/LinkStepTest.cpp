@@ -209,13 +209,7 @@ TEST(WatchInStepTest, TwoJunkLinesThenF5TwiceLeaveEveryRowItsOwnRegister)
     test::MeterWorkbench bench(config);
     ASSERT_NO_FATAL_FAILURE(bench.Ready(""));
     TMain& main = *bench.window;
-    for (const char* reg : {"2000", "2001"}) {
-        QTreeWidgetItem* node =
-            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
-        main.TreeView1->setCurrentItem(node);
-        main.WatchDropLabel(main.TreeView1);
-    }
-    main.AllOn1->trigger();
+    bench.WatchRegisters({"2000", "2001"});
     auto rowsRight = [&] { return main.WatchCell(kValue, 1) == "58" && main.WatchCell(kValue, 2) == "55"; };
     ASSERT_TRUE(test::WaitUntil(rowsRight));
     bench.Mark();
@@ -301,17 +295,6 @@ bool RowsRight(const TMain& main)
     return main.WatchCell(4, 1) == "58" && main.WatchCell(4, 2) == "55";
 }
 
-void WatchTwoRows(TMain& main)
-{
-    for (const char* reg : {"2000", "2001"}) {
-        QTreeWidgetItem* node =
-            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
-        main.TreeView1->setCurrentItem(node);
-        main.WatchDropLabel(main.TreeView1);
-    }
-    main.AllOn1->trigger();
-}
-
 // Two watch rows polled on registers holding 58 and 55, one junk line before a reply: once the
 // meter has heard a few more reads, the rows show their own registers every time they are
 // looked at, nobody is asked about a lock, and F5 twice writes the halt and the run alone.
@@ -324,7 +307,7 @@ TEST_P(PaceTest, WatchRowsKeepTheirOwnRegistersAfterAJunkLine)
     ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
     TMain& main = *bench.window;
     SetPace(bench.core->switches, c, true);
-    WatchTwoRows(main);
+    bench.WatchRegisters({"2000", "2001"});
     ASSERT_TRUE(test::WaitUntil([&] { return RowsRight(main); }, 30000));
     // A few polls at the meter's pace before the junk.
     int heard = 0;

@@ -10,9 +10,11 @@
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
 #include "meterlink/PortPicker.h"
+#include "parsers/MapClasses.h"
 #include "platform/Text.h"
 #include "platform/runtime/SysUtils.h"
 #include "workbench/MainGlobals.h"
+#include "workbench/SymbolTree.h"
 
 namespace ulmar::test {
 
@@ -190,6 +192,17 @@ QWidget* MeterWorkbench::ProgressWindow()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (qobject_cast<TMsgErasing*>(widget) && widget->isVisible()) return widget;
     return nullptr;
+}
+
+void MeterWorkbench::WatchRegisters(const Lines& registers)
+{
+    for (const std::string& reg : registers) {
+        QTreeWidgetItem* node = AddNode(window->TreeView1, nullptr, reg,
+                                        new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
+        window->TreeView1->setCurrentItem(node);
+        window->WatchDropLabel(window->TreeView1);
+    }
+    window->AllOn1->trigger();
 }
 
 std::vector<std::string> MeterWorkbench::MemoLines() const

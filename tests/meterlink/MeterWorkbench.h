@@ -117,6 +117,10 @@ public:
     enum class Line { Tcp, Serial };
     void Ready(const std::string& cmp, Line line = Line::Tcp, bool open = true);
 
+    // The user drops a decimal watch of each register on the watch window, then switches all
+    // watches on; the rows poll from then on.
+    void WatchRegisters(const Lines& registers);
+
     // Adds commands and waits until the queue is empty again.
     void Exchange(const Lines& commands);
     // Waits until the queue is empty: the commands queued so far and whatever their replies queue

@@ -96,13 +96,7 @@ TEST_P(PrintingWatchTest, TheWatchesWaitAndTheUserIsToldOnce)
     test::MeterWorkbench bench(config);
     ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
     TMain& main = *bench.window;
-    for (const char* reg : {"2000", "2001"}) {
-        QTreeWidgetItem* node =
-            AddNode(main.TreeView1, nullptr, reg, new TKelNodeData(reg, "Decimal", "", reg, "", 0, "", 0));
-        main.TreeView1->setCurrentItem(node);
-        main.WatchDropLabel(main.TreeView1);
-    }
-    main.AllOn1->trigger();
+    bench.WatchRegisters({"2000", "2001"});
     auto rows = [&] { return Lines{main.WatchCell(kValue, 1), main.WatchCell(kValue, 2)}; };
     ASSERT_TRUE(test::WaitUntil([&] { return rows() == Lines{"58", "55"}; }));
     Lines before = rows();
