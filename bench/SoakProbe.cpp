@@ -18,8 +18,11 @@ namespace {
 constexpr int kMaxBoxNesting = 16;
 // More boxes than this within a second are answered at once: a user clicks them away.
 constexpr std::size_t kBoxesPerSecond = 5;
-// Intents older than this excuse no write.
+// An intent excuses writes until this long after the workbench's queue first ran empty behind it
+// (a slow meter with time-outs may hold the user's commands back for minutes), and never longer
+// than the hard limit.
 constexpr qint64 kIntentMs = 60000;
+constexpr qint64 kIntentLimitMs = 300000;
 constexpr std::size_t kExamples = 12;
 constexpr std::size_t kDistinctTexts = 100;
 constexpr std::size_t kRecentIntents = 3;
@@ -173,9 +176,9 @@ ControlAudit::ControlAudit(std::string controlRegister, std::vector<std::string>
 void ControlAudit::Expect(const std::string& action, int mask, int value, int belief, qint64 lastsMs)
 {
     const qint64 now = SoakClock();
-    Intents.erase(std::remove_if(Intents.begin(), Intents.end(), [now](const Intent& i) { return now - i.At > i.Lasts; }),
+    Intents.erase(std::remove_if(Intents.begin(), Intents.end(), [now](const Intent& i) { return Expired(i, now); }),
                   Intents.end());
-    Intents.push_back({action, mask, value & mask, belief, now, std::max(kIntentMs, lastsMs)});
+    Intents.push_back({action, mask, value & mask, belief, now, std::max(kIntentMs, lastsMs), 0});
 }
 
 bool ControlAudit::Caused(int value, int before) const
@@ -185,7 +188,7 @@ bool ControlAudit::Caused(int value, int before) const
     if ((value & kLock) && !(before & kLock)) return false;
     const qint64 now = SoakClock();
     for (const Intent& i : Intents) {
-        if (now - i.At > i.Lasts || (value & i.Mask) != i.Value) continue;
+        if (Expired(i, now) || (value & i.Mask) != i.Value) continue;
         // Every other bit as the meter held it or as the window believed it.
         const int others = kKnownBits & ~i.Mask & ~kLock;
         const int fromMeter = ~(value ^ before) & others;
@@ -193,6 +196,19 @@ bool ControlAudit::Caused(int value, int before) const
         if ((fromMeter | fromBelief) == others) return true;
     }
     return false;
+}
+
+bool ControlAudit::Expired(const Intent& i, qint64 now)
+{
+    if (now - i.At > std::max(kIntentLimitMs, i.Lasts)) return true;
+    return i.EmptiedAt > 0 && now - i.EmptiedAt > i.Lasts;
+}
+
+void ControlAudit::QueueEmpty()
+{
+    const qint64 now = SoakClock();
+    for (Intent& i : Intents)
+        if (i.EmptiedAt == 0 && i.At < now) i.EmptiedAt = now;
 }
 
 void ControlAudit::Heard(const std::string& command, bool actedOn, int before)

@@ -75,8 +75,8 @@ private:
 // Control-register bits as the meter keeps them.
 enum SoakControlBits : int { kLock = 0x02, kStep = 0x04, kArmed = 0x08, kHalt = 0x10, kKnownBits = 0x1E };
 
-// Every write to the control register the meter acted on must be one a user action of the last
-// minute (or of the operation still under way) means: the bits the workbench does not know as the meter held them, the lock bit never
+// Every write to the control register the meter acted on must be one a user action means whose
+// commands were still queued a minute before (or of the operation still under way): the bits the workbench does not know as the meter held them, the lock bit never
 // set (the soak never asks to lock), the bits the action concerns as it means them, every other bit as the
 // meter held it or as the window believed it when the user acted. Writes to the watched registers
 // are never the user's; a breakpoint register takes 0 or an address of the macro.
@@ -89,6 +89,9 @@ public:
     // value at that moment. It excuses writes for a minute, or for `lastsMs` when the operation
     // may take longer (a download of a slow meter).
     void Expect(const std::string& action, int mask, int value, int belief, qint64 lastsMs = 0);
+    // The workbench's command queue is empty, or holds only the command on the wire: what the user
+    // asked for so far has gone out.
+    void QueueEmpty();
     // A command the meter heard; `before` is its control value before it, `actedOn` whether it
     // answered (an unheard command has no effect).
     void Heard(const std::string& command, bool actedOn, int before);
@@ -106,7 +109,9 @@ private:
         int Belief;
         qint64 At;
         qint64 Lasts;
+        qint64 EmptiedAt;  // when the workbench's queue was first seen empty after the action; 0 = not yet
     };
+    static bool Expired(const Intent& intent, qint64 now);
     bool Caused(int value, int before) const;
     void Report(const std::string& what);
     std::string RecentIntents() const;

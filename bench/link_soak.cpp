@@ -417,6 +417,8 @@ void Soak::SetUp()
         Audit->Heard(command, !reply.lines.empty(), LastControl);
         LastControl = Core->Control();
         Faults->Heard(command, reply);
+        // The last queued command on the wire: whatever the user asked for has gone out.
+        if (W->CommandQueue->Count() <= 1) Audit->QueueEmpty();
         if (!IsPoll(command, reply)) {
             std::string replies;
             for (const std::string& line : reply.lines) replies += " \"" + sim::Printable(line) + "\"";
@@ -771,6 +773,7 @@ std::vector<std::string> Soak::Disagreements() const
 void Soak::Watchdog()
 {
     const qint64 now = SoakClock();
+    if (W->CommandQueue->Count() == 0) Audit->QueueEmpty();
     // Each time-out question the user answers inside the operation lengthens it by a reply
     // time-out and the reading, up to a point: a link that keeps asking while the meter answers
     // is stuck as well.
