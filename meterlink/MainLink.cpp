@@ -195,6 +195,20 @@ void TMain::EndIdentification(const std::string& message)
     ConnectionText = texts::PortClosedDescription;
 }
 
+namespace {
+
+// The window needs this read's reply, and a stray line may have taken its place: it goes out
+// again first once the line is quiet (the line settles already). True when it will.
+bool ReadAgainOnceQuiet(TMain& main, const std::string& read)
+{
+    if (!main.PortOpen() || main.Waits.ClosingPort() || !main.Step->Rereads.Again(read)) return false;
+    TStringList& queue = *main.CommandQueue;
+    if (queue.Count() == 0 || queue[0] != read) queue.PutBack(read);
+    return true;
+}
+
+}  // namespace
+
 // The reply event once the meter is identified. The head leaves the queue first, so the next
 // command is on its way while this reply is handed on.
 void TMain::AckWritten(const std::string& reply)
@@ -220,10 +234,14 @@ void TMain::AckWritten(const std::string& reply)
     // A reply that is no number where one is read may belong to another command: the line settles
     // before the next command goes out. Reported last: the box runs its own event loop, and the
     // reply's work is done by then.
-    if (!badNumber) return;
+    if (!badNumber) {
+        if (numeric) Step->Rereads.Answered(ReadCommandFor(reg));
+        return;
+    }
     // Amid stray lines the reply was most likely one of them: no box for it.
     const bool amidStrays = Step->Strays.Noisy();
     SettleLine();
+    if (ReadAgainOnceQuiet(*this, ReadCommandFor(reg))) return;
     if (!amidStrays) ReportLinkError(InvalidIntegerMessage(reply));
 }
 

@@ -44,6 +44,7 @@ void StepKeeper::Reset()
     Shapes = ReplyShapes();
     Pace = ReplyPace();
     Strays = StrayLines();
+    Rereads = ReadsAgain();
 }
 
 // Quiet once no byte has come for the meter's quiet time; an endless stream is given up on.

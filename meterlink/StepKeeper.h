@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "meterlink/LinkSync.h"
+#include "meterlink/ReadsAgain.h"
 #include "meterlink/StrayLines.h"
 
 namespace ulmar {
@@ -43,6 +44,7 @@ public:
     ReplyShapes Shapes;
     ReplyPace Pace;
     StrayLines Strays;
+    ReadsAgain Rereads;
     OneBoxAtATime ErrorBoxes;
     std::function<void()> OnQuiet;
 

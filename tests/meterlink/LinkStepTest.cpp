@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "FloodPeer.h"
+#include "meterlink/LinkTexts.h"
 #include "parsers/MapClasses.h"
 #include "platform/Text.h"
 #include "workbench/SymbolTree.h"
@@ -560,6 +561,65 @@ TEST_F(StrayLinesTest, AFloodOfUnaskedLinesIsDroppedAndStaysBounded)
     EXPECT_TRUE(window->MacroHalted);
     EXPECT_EQ(BoxTexts(), Lines{});
 }
+
+// --- the control register read under junk ---
+
+// F5 with junk before the replies to the control register's read-back, sent once more and junk
+// again: once the line is quiet the window reads it again, so the run/halt caption, the lock box
+// and the halted flag agree with the meter, with no box for the junk and no write the user did
+// not cause.
+struct ControlJunkCase {
+    const char* name;
+    test::MeterWorkbench::Line line;
+    bool fromHalted;  // the macro is halted first (a clean F5), the F5 under junk runs it
+    int junkLines;    // replies preceded by a line of junk once the F5's write is heard
+};
+void PrintTo(const ControlJunkCase& c, std::ostream* out) { *out << c.name; }
+
+class ControlJunkTest : public ::testing::TestWithParam<ControlJunkCase> {};
+
+TEST_P(ControlJunkTest, TheRunHaltCaptionAgreesWithTheMeterOnceTheLineIsQuiet)
+{
+    const ControlJunkCase c = GetParam();
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line));
+    TMain& main = *bench.window;
+    if (c.fromHalted) {
+        main.MacroOnOff1->trigger();
+        ASSERT_TRUE(test::WaitUntil([&] { return main.MacroHalted && main.CommandQueue->Count() == 0; }));
+    }
+    const std::string write = c.fromHalted ? "SW1010,0*" : "SW1010,16*";
+    OnFirstHearing script;
+    script.Add(write, [&] { bench.core->switches.garbageCount = c.junkLines; });
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) { script(command); };
+    bench.Mark();
+
+    main.MacroOnOff1->trigger();
+
+    const bool halted = !c.fromHalted;
+    const std::string caption = halted ? "Start Macro" : "Halt Macro";
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return main.CommandQueue->Count() == 0 && main.MacroOnOff1->text().toStdString() == caption; }, 30000));
+    EXPECT_EQ(bench.core->switches.garbageCount, 0) << "every junk line was sent";
+    EXPECT_EQ((bench.core->Control() & 16) != 0, halted);
+    EXPECT_EQ(main.MacroHalted, halted);
+    EXPECT_EQ(main.MacroOnOff1->text().toStdString(), caption);
+    EXPECT_EQ(main.ToolButton10->text().toStdString(), halted ? texts::StartMacroButton : texts::HaltMacroButton);
+    EXPECT_FALSE(main.LockMacro->isChecked());
+    EXPECT_EQ(bench.BoxTexts(), Lines{}) << "no box for the junk";
+    Lines controlWrites;
+    for (const std::string& command : bench.Wire())
+        if (command.rfind("SW1010,", 0) == 0) controlWrites.push_back(command);
+    controlWrites.erase(std::unique(controlWrites.begin(), controlWrites.end()), controlWrites.end());
+    EXPECT_EQ(controlWrites, Lines{write});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ControlJunkTest,
+                         ::testing::Values(ControlJunkCase{"HaltTcp", test::MeterWorkbench::Line::Tcp, false, 2},
+                                           ControlJunkCase{"HaltSerial", test::MeterWorkbench::Line::Serial, false, 2},
+                                           ControlJunkCase{"RunSerial", test::MeterWorkbench::Line::Serial, true, 2},
+                                           ControlJunkCase{"HaltTcpThreeJunkLines", test::MeterWorkbench::Line::Tcp, false, 3}),
+                         [](const ::testing::TestParamInfo<ControlJunkCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace ulmar
