@@ -109,7 +109,8 @@ int BoxAnswerer::Answer(const std::string& text, int buttons)
         return mrNo;
     }
     if (Contains(text, "Existing macro must be erased")) ++LockedFound;
-    if (Contains(text, "Retry communications")) return Contains(text, "Quit or Retry") ? mrRetry : mrYes;
+    // Both time-out questions (serial: No or Retry; TCP/IP: Quit, No or Retry) get Retry.
+    if (Contains(text, "Retry communications")) return mrRetry;
     if (Contains(text, "compile code now") || Contains(text, "Existing macro must be erased")) return mrYes;
     if (buttons & mbRetry) return mrRetry;
     if (buttons & mbOK) return mrOk;

@@ -18,7 +18,8 @@
 // --debug: run/halt (F5), single step, gutter breakpoints, watches switched on and off, Close Port
 // and Open Port, downloads of the small debug macro, with faults at random times.
 // --faults narrows the faults to those named (see the usage text), "flood" among them; none at all
-// with --faults none.
+// with --faults none. --trace-unfinished shows the last events of every download that ends
+// without "finished".
 // After each stretch of faults the meter is left alone for a few seconds, then the watch rows, the
 // run/halt caption, the lock box and the breakpoint marks are held against the meter. An operation
 // that does not end within the hang bound is reported and the soak stops.
@@ -89,6 +90,7 @@ struct Options {
     std::vector<Fault> faults;  // empty: all of them
     bool floods = true;
     bool noFaults = false;
+    bool traceUnfinished = false;
     qint64 seconds = 60;
     unsigned seed = 0;
     int hangSeconds = 120;
@@ -140,6 +142,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.replyTime.LowMs = std::clamp(std::atoi(text), 0, 60000);
             options.replyTime.HighMs = comma ? std::clamp(std::atoi(comma + 1), 0, 60000) : options.replyTime.LowMs;
             if (options.replyTime.HighMs < options.replyTime.LowMs) return false;
+        } else if (arg == "--trace-unfinished") {
+            options.traceUnfinished = true;
         } else if (arg == "--faults" && value) {
             if (!ParseFaults(argv[++i], options)) return false;
         } else if (arg == "--minutes" && value) {
@@ -572,6 +576,11 @@ void Soak::VerifyImage(const std::vector<std::pair<std::string, std::string>>& i
     ++Downloads;
     if (!finished) {
         ++Cancelled;
+        if (Opt.traceUnfinished) {
+            std::printf("DOWNLOAD %d ENDED WITHOUT \"finished\"\n", Downloads);
+            PrintTrace();
+            std::fflush(stdout);
+        }
         return;
     }
     ++Finished;
@@ -872,7 +881,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--transport tcp|serial] "
                              "[--minutes M | --seconds S] [--seed N] [--hang-seconds H] [--registers N,N,...] "
-                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply] [--faults NAME,...|none]\n"
+                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply] [--faults NAME,...|none] [--trace-unfinished]\n"
                              "fault names: %s,flood\n",
                      FaultShortNames().c_str());
         return 2;
