@@ -19,7 +19,7 @@
 // and Open Port, downloads of the small debug macro, with faults at random times.
 // --faults narrows the faults to those named (see the usage text), "flood" among them; none at all
 // with --faults none. --trace-unfinished shows the last events of every download that ends
-// without "finished".
+// without "finished"; --trace-box TEXT those before the first three boxes that hold TEXT.
 // After each stretch of faults the meter is left alone for a few seconds, then the watch rows, the
 // run/halt caption, the lock box and the breakpoint marks are held against the meter. An operation
 // that does not end within the hang bound is reported and the soak stops.
@@ -91,6 +91,7 @@ struct Options {
     bool floods = true;
     bool noFaults = false;
     bool traceUnfinished = false;
+    std::string traceBox;  // the events before the first boxes holding this text are shown
     qint64 seconds = 60;
     unsigned seed = 0;
     int hangSeconds = 120;
@@ -142,6 +143,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.replyTime.LowMs = std::clamp(std::atoi(text), 0, 60000);
             options.replyTime.HighMs = comma ? std::clamp(std::atoi(comma + 1), 0, 60000) : options.replyTime.LowMs;
             if (options.replyTime.HighMs < options.replyTime.LowMs) return false;
+        } else if (arg == "--trace-box" && value) {
+            options.traceBox = argv[++i];
         } else if (arg == "--trace-unfinished") {
             options.traceUnfinished = true;
         } else if (arg == "--faults" && value) {
@@ -273,7 +276,7 @@ private:
     // Figures.
     int Downloads = 0, Finished = 0, Cancelled = 0, FinishedWithDifference = 0, Warnings = 0;
     long RegistersVerified = 0, RegistersDiffering = 0;
-    int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0, LinesBack = 0;
+    int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0, LinesBack = 0, TracedBoxes = 0;
     std::map<std::string, int> Actions;
     std::deque<std::string> Recent;
     std::vector<std::string> DifferenceExamples, DisagreementExamples;
@@ -440,7 +443,14 @@ void Soak::SetUp()
             Plan.erase(Plan.begin());
         }
     };
-    Boxes->Trace = [this](const std::string& text) { Trace(sim::Printable(text)); };
+    Boxes->Trace = [this](const std::string& text) {
+        Trace(sim::Printable(text));
+        if (!Opt.traceBox.empty() && text.find(Opt.traceBox) != std::string::npos && TracedBoxes++ < 3) {
+            std::printf("BOX \"%s\"\n", sim::Printable(text).c_str());
+            PrintTrace();
+            std::fflush(stdout);
+        }
+    };
     W->SetSourceLines(kSource);
     Bench.fixture->Behave("debug.txt", kDebugInfo);
     QObject::connect(&Dog, &QTimer::timeout, &Holder, [this] { Watchdog(); });
@@ -881,7 +891,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: link_soak (--downloads | --debug) [--transport tcp|serial] "
                              "[--minutes M | --seconds S] [--seed N] [--hang-seconds H] [--registers N,N,...] "
-                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply] [--faults NAME,...|none] [--trace-unfinished]\n"
+                             "[--reply-ms LOW,HIGH] [--reply-time stretch|reply] [--faults NAME,...|none] [--trace-unfinished] [--trace-box TEXT]\n"
                              "fault names: %s,flood\n",
                      FaultShortNames().c_str());
         return 2;
