@@ -109,6 +109,7 @@ bool TMain::ResendOutstanding(unsigned sent)
         if (ApdComPort1->OutBuffFree() < static_cast<int>(CurrentCommand.size())) return false;
         ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Resent();
+        Step->Strays.Resent();
         Step->Pace.Sent(Step->Now());
     } catch (const std::exception&) {
         SendFailed();

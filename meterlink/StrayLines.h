@@ -18,7 +18,14 @@ public:
     static constexpr int AroundMilliseconds = 300;
 
     // A command went out.
-    void Sent() { StrayInExchange = false; }
+    void Sent()
+    {
+        StrayInExchange = false;
+        Owed = 0;
+    }
+    // The command outstanding went out again after its time-out: the meter owes one more answer
+    // to it, which is no line nobody asked for when it comes.
+    void Resent() { ++Owed; }
     // A line was taken as the reply to the command outstanding.
     void Answered(std::int64_t now);
     // A line was dropped, or showed that the link is out of step. True once per connection: the
@@ -47,6 +54,7 @@ private:
     std::int64_t CleanAt = -1;     // a reply with no stray line around it so far
     std::int64_t LastStray = -1;
     bool StrayInExchange = false;  // since the last command went out
+    int Owed = 0;                  // answers still to come to the command sent again
     bool FPrinting = false;
     bool Told = false;
 };

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 
 #include "parsers/MapClasses.h"
 #include "workbench/SymbolTree.h"
@@ -133,6 +134,48 @@ TEST_P(PrintingWatchTest, TheWatchesWaitAndTheUserIsToldOnce)
 
 INSTANTIATE_TEST_SUITE_P(Junk, PrintingWatchTest, kJunkCases,
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// A meter that answers every command of the transfer after the reply time-out; the user answers
+// the time-out question Retry each time, so each command is answered twice: its late first answer
+// and the answer to the re-send. The second answer is expected, not a line nobody asked for: the
+// download goes on to the end, with no printing box.
+TEST(LateMeterTest, RepliesAfterTheTimeOutRetriedAreNoPrintingMeter)
+{
+    std::string cmp;
+    const int registers = 10;
+    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    TMain& main = *bench.window;
+    bench.core->switches.delayMs = 200;
+    std::set<std::string> heard;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        // Each command of the image times out once, long before its reply comes.
+        if (command.rfind("SW20", 0) != 0 && command.rfind("SR20", 0) != 0) return;
+        if (heard.insert(command).second) bench.TimeOutSoon();
+    };
+    test::PatientAnswerer answers(0);
+    answers.Script.assign(4 * registers, mrRetry);
+    // The re-send waits the whole reply time-out again: one Retry per command.
+    answers.OnShown = [&](const MessageRecord&) { main.Timer1->SetInterval(MeterPort::DefaultReplyTimeOut); };
+    const test::Rescue rescue([&] {
+        if (QWidget* progress = test::MeterWorkbench::ProgressWindow()) progress->close();
+    }, 60000);
+
+    bench.Download();
+
+    EXPECT_FALSE(rescue.Fired()) << "the download ended by itself";
+    EXPECT_GE(answers.Shown.size(), std::size_t(registers)) << "the time-out question was asked";
+    for (const MessageRecord& shown : answers.Shown) EXPECT_NE(shown.Text, kPrinting);
+    const Lines boxes = bench.BoxTexts();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kPrinting), 0);
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
+    EXPECT_TRUE(main.MacroDownloaded);
+    for (int i = 0; i < registers; ++i)
+        EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i)) << "register " << 2000 + i;
+}
 
 }  // namespace
 }  // namespace ulmar

@@ -6,7 +6,8 @@
 namespace ulmar {
 namespace {
 
-// One event of the link at a time (ms): 's' a command sent, 'r' a reply taken, 'x' a stray line.
+// One event of the link at a time (ms): 's' a command sent, 'a' the same command sent again after
+// its time-out, 'r' a reply taken, 'x' a stray line.
 struct Event {
     char kind;
     std::int64_t at;
@@ -30,6 +31,19 @@ TEST(PrintingRuleTest, TheMeterCountsAsPrintingAfterFiveSecondsOfStrayLinesWithN
          {{'x', 0}, {'s', 100}, {'r', 101}, {'s', 102}, {'r', 103}, {'x', 4000}, {'x', 5100}, {'x', 8999}}, -1},
         {"a clean reply that stood alone long enough", {{'x', 0}, {'s', 100}, {'r', 101}, {'x', 5200}}, -1},
         {"one stray line now and then", {{'x', 0}, {'s', 10}, {'r', 11}, {'s', 12}, {'r', 13}, {'x', 60000}}, -1},
+        {"the second answer of every command sent again",
+         {{'s', 0}, {'a', 50}, {'r', 300}, {'x', 350}, {'s', 700}, {'a', 750}, {'r', 1000}, {'x', 1050}, {'s', 2500},
+          {'a', 2550}, {'a', 2600}, {'r', 2800}, {'x', 2850}, {'x', 2900}, {'s', 5100}, {'a', 5150}, {'r', 5400},
+          {'x', 5450}, {'s', 9000}, {'a', 9050}, {'r', 9300}, {'x', 9350}},
+         -1},
+        {"stray lines beside the second answers",
+         {{'s', 0}, {'a', 50}, {'r', 300}, {'x', 350}, {'x', 400}, {'s', 2500}, {'a', 2550}, {'r', 2800}, {'x', 2850},
+          {'x', 2900}, {'s', 5000}, {'a', 5050}, {'r', 5300}, {'x', 5350}, {'x', 5400}},
+         14},
+        {"no second answer owed once the next command went out",
+         {{'s', 0}, {'a', 50}, {'r', 300}, {'s', 400}, {'x', 401}, {'r', 402}, {'s', 2500}, {'x', 2501}, {'r', 2502},
+          {'s', 5500}, {'x', 5501}},
+         10},
         {"told once", {{'x', 0}, {'x', 5000}, {'s', 5001}, {'r', 5002}, {'s', 5003}, {'r', 5004}, {'x', 6000}, {'x', 12000}},
          1},
     };
@@ -40,6 +54,7 @@ TEST(PrintingRuleTest, TheMeterCountsAsPrintingAfterFiveSecondsOfStrayLinesWithN
         for (std::size_t i = 0; i < c.events.size(); ++i) {
             const Event& e = c.events[i];
             if (e.kind == 's') strays.Sent();
+            if (e.kind == 'a') strays.Resent();
             if (e.kind == 'r') strays.Answered(e.at);
             if (e.kind == 'x' && strays.Stray(e.at)) {
                 EXPECT_EQ(toldAt, -1) << "told twice";
