@@ -45,12 +45,24 @@ void LinkSync::Reset()
     *this = LinkSync();
 }
 
+void ReplyPace::SentAgain(std::int64_t now)
+{
+    SentAt = now;
+    if (FirstSentAt < 0) FirstSentAt = now;
+}
+
+int ReplyPace::SinceFirstCopy(std::int64_t now) const
+{
+    if (FirstSentAt < 0) return 0;
+    return static_cast<int>(std::clamp<std::int64_t>(now - FirstSentAt, 0, LongestQuietMilliseconds));
+}
+
 void ReplyPace::Answered(std::int64_t now)
 {
     if (SentAt < 0) return;
     const std::int64_t took = std::min<std::int64_t>(now - SentAt, LongestQuietMilliseconds);
     FLongest = std::max(FLongest, static_cast<int>(std::max<std::int64_t>(took, 0)));
-    SentAt = -1;
+    SentAt = FirstSentAt = -1;
 }
 
 // Half as long again as the longest reply: a reply may come somewhat later than any before it.

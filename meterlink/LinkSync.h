@@ -72,13 +72,19 @@ public:
     static constexpr int LongestQuietMilliseconds = 5000;
 
     // Times in milliseconds of one steady clock.
-    void Sent(std::int64_t now) { SentAt = now; }
+    void Sent(std::int64_t now) { SentAt = FirstSentAt = now; }
+    // The command went out once more: its pace counts from this copy, but the meter may still
+    // answer every copy since the first.
+    void SentAgain(std::int64_t now);
+    // How long ago the first copy of the outstanding command went out (0 when none is known).
+    int SinceFirstCopy(std::int64_t now) const;
     void Answered(std::int64_t now);
     int QuietMilliseconds() const;
     int Longest() const { return FLongest; }
 
 private:
     std::int64_t SentAt = -1;
+    std::int64_t FirstSentAt = -1;
     int FLongest = 0;
 };
 

@@ -110,7 +110,7 @@ bool TMain::ResendOutstanding(unsigned sent)
         ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Resent();
         Step->Strays.Resent();
-        Step->Pace.Sent(Step->Now());
+        Step->Pace.SentAgain(Step->Now());
     } catch (const std::exception&) {
         SendFailed();
         return false;

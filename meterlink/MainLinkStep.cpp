@@ -34,15 +34,19 @@ bool TMain::LineInStep(const std::string& line)
     const std::string command = LinkIdle ? std::string() : WithoutNodeAddress(CurrentCommand);
     const bool lateOnPurpose = !LinkIdle && AnswersLateOnPurpose(command);
     switch (sync.Classify(ApdDataPacket1->DeliveringStamp(), !LinkIdle)) {
-    case LineFate::Reply:
+    case LineFate::Reply: {
         if (Step->Shapes.Doubt(command, line)) {
             SettleLine();
             return false;
         }
+        // The meter may answer every copy of a command sent again: the line must stay quiet for
+        // longer than the copies have been going out before the next command is sent.
+        const int copiesFor = Step->Pace.SinceFirstCopy(Step->Now());
         if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
         Step->Strays.Answered(Step->Now());
-        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
+        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle(copiesFor);
         return true;
+    }
     case LineFate::Unasked:
     case LineFate::Settling:
         NoteStrayLine();

@@ -20,9 +20,10 @@ StepKeeper::StepKeeper(ReplyMatcher& matcher, QObject* parent) : QObject(parent)
     connect(&Quiet, &QTimer::timeout, this, &StepKeeper::Look);
 }
 
-void StepKeeper::Settle()
+void StepKeeper::Settle(int quietAtLeast)
 {
     Matcher.DropPending();
+    QuietAtLeast = std::max(QuietAtLeast, std::min(quietAtLeast + 1, ReplyPace::LongestQuietMilliseconds));
     if (Sync.Settling()) return;
     Sync.BeginSettling();
     BytesSeen = Matcher.BytesArrived();
@@ -33,6 +34,7 @@ void StepKeeper::Settle()
 void StepKeeper::Cancel()
 {
     Quiet.stop();
+    QuietAtLeast = 0;
     Sync.EndSettling();
 }
 
@@ -56,7 +58,7 @@ void StepKeeper::Look()
         BytesSeen = bytes;
         LastByte = now;
     }
-    const int quiet = Pace.QuietMilliseconds();
+    const int quiet = std::max(Pace.QuietMilliseconds(), QuietAtLeast);
     const bool fellQuiet = now - LastByte >= quiet;
     const bool givenUp = now - SettleStart >= std::max(LinkSync::SettleLimitMilliseconds, quiet + LinkSync::QuietMilliseconds);
     if (!fellQuiet && !givenUp) return;

@@ -27,8 +27,10 @@ class StepKeeper : public QObject {
 public:
     StepKeeper(ReplyMatcher& matcher, QObject* parent);
 
-    // Drops the lines waiting to be handled and waits (on) for the line to fall quiet.
-    void Settle();
+    // Drops the lines waiting to be handled and waits (on) for the line to fall quiet: for the
+    // meter's quiet time, and for longer than `quietAtLeast` milliseconds (at most
+    // ReplyPace::LongestQuietMilliseconds).
+    void Settle(int quietAtLeast = 0);
     // Ends a wait without calling OnQuiet.
     void Cancel();
     bool Settling() const { return Sync.Settling(); }
@@ -55,6 +57,7 @@ private:
     QTimer Quiet;
     QElapsedTimer Clock;
     std::int64_t SettleStart = 0;
+    int QuietAtLeast = 0;  // of this wait
     std::int64_t LastByte = 0;  // when the byte count was last seen to change
     std::uint64_t BytesSeen = 0;
 };

@@ -22,6 +22,8 @@ using test::Lines;
 
 const char kTcpQuestion[] =
     "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
+const char kSerialQuestion[] =
+    "Cannot contact meter.\r\nPlease ensure meter is NOT in PRINT mode.\r\n\r\nDo you want to Retry communications?";
 const char kFinished[] = "Downloading of Macro finished.";
 
 // An image of `count` registers from 2000 on; no value is 0, what an erased register reads.
@@ -194,6 +196,38 @@ TEST(DownloadLateReplyTest, AReplyAfterTheRetryDoesNotHideALaterLostCommand)
     const Lines wire = bench.Wire();
     EXPECT_EQ(std::count(wire.begin(), wire.end(), late), 2);
     EXPECT_EQ(std::count(wire.begin(), wire.end(), image.Command(40)), 2) << "the lost write was sent again";
+}
+
+// A serial meter that answers 1.1 to 1.4 s late: the opening's hunt sends the version read again
+// and again, and the meter answers every copy, some of them more than the meter's usual quiet
+// apart. Those answers are dropped, so the port, address and control replies each answer their
+// own read: the download leaves the image in the meter with no conversion box, no node address
+// the meter never gave and no control bit it never had.
+TEST(DownloadSlowSerialTest, AnswersToTheHuntsCopiesAreNotTakenForLaterReplies)
+{
+    const Image image(3);
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp(), test::MeterWorkbench::Line::Serial, false));
+    int heard = 0;
+    bench.core->observer = [&](const std::string&, const sim::Reply&) {
+        bench.core->switches.delayMs = heard++ % 2 == 0 ? 1100 : 1400;
+    };
+    // The hunt goes on where it left off when the download opens the port again, and may come
+    // round to its question: Retry.
+    bench.fixture->Boxes.Answer(mrRetry);
+
+    bench.OpenPort();
+    ASSERT_TRUE(test::WaitUntil([&] { return bench.window->PortOpen() && bench.Queue().empty(); }, 60000));
+    bench.Download();
+
+    EXPECT_EQ(Differences(*bench.core, image), Lines{});
+    for (const std::string& box : bench.BoxTexts()) EXPECT_EQ(box, kSerialQuestion);
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    for (const std::string& command : bench.Wire()) {
+        EXPECT_TRUE(command.rfind("SW", 0) == 0 || command.rfind("SR", 0) == 0) << command << ": a node address";
+        if (command.rfind("SW1010,", 0) == 0)
+            EXPECT_TRUE(command == "SW1010,16*" || command == "SW1010,0*") << command << ": a control bit the meter never had";
+    }
 }
 
 // --- debugging with watches on ---

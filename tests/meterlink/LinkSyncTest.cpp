@@ -147,6 +147,25 @@ TEST(ReplyPaceTest, TheQuietOutlastsTheLongestReplyWithinItsBounds)
     EXPECT_EQ(pace.Longest(), 0) << "a line with nothing sent measures nothing";
 }
 
+// A command sent again: its pace counts from the last copy, but the time its copies have been
+// going out counts from the first, within the reply time-out; a new command starts afresh.
+TEST(ReplyPaceTest, TheCopiesOfACommandSentAgainCountFromTheFirst)
+{
+    ReplyPace pace;
+    EXPECT_EQ(pace.SinceFirstCopy(500), 0) << "nothing sent";
+    pace.Sent(100);
+    pace.SentAgain(200);
+    pace.SentAgain(250);
+    EXPECT_EQ(pace.SinceFirstCopy(1350), 1250);
+    pace.Answered(1350);
+    EXPECT_EQ(pace.Longest(), 1100) << "measured from the last copy";
+    EXPECT_EQ(pace.SinceFirstCopy(1400), 0) << "answered";
+    pace.Sent(2000);
+    EXPECT_EQ(pace.SinceFirstCopy(2300), 300);
+    pace.SentAgain(2400);
+    EXPECT_EQ(pace.SinceFirstCopy(99000), ReplyPace::LongestQuietMilliseconds);
+}
+
 // Each step: the command, the reply, whether it is doubted (the command goes out once more).
 struct ShapeStep {
     const char* command;
