@@ -28,10 +28,12 @@ struct JunkCase {
 };
 void PrintTo(const JunkCase& c, std::ostream* out) { *out << c.name; }
 
+// The junk begins at once: a stream's first line comes with the next reply, not one period later,
+// when a fast line may have finished the whole transfer.
 void StartJunk(sim::MeterCore& core, const JunkCase& c)
 {
     core.switches.junkEveryMs = c.everyMs;
-    if (c.beforeReply) core.switches.garbageCount = -1;
+    core.switches.garbageCount = c.beforeReply ? -1 : 1;
 }
 
 const auto kJunkCases = ::testing::Values(JunkCase{"Every50ms", 50, false}, JunkCase{"Every10ms", 10, false},
