@@ -30,8 +30,8 @@ const std::string kDisabled =
     "Breakpoints disabled.\r\rYou must compile and download macro\r\nbefore breakpoints are enabled.";
 
 // Lines 2 to 6 have code at 100, 104, 108, 112 and 116; lines 1, 7 and 8 have none.
-const std::string kDebugInfo = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n5 112\r\n6 116\r\n";
-const Lines kSource = {"start:", "a = 1", "b = 2", "c = 3", "d = 4", "e = 5", "", "end"};
+const std::string& kDebugInfo = MeterWorkbench::DebugMacroInfo;
+const Lines& kSource = MeterWorkbench::DebugMacroSource;
 
 constexpr int kExecImage = 0x01;       // marker bits of markersAtLine
 constexpr int kBreakpointImage = 0x02;
@@ -50,11 +50,7 @@ sim::MeterConfig WithTrace(std::vector<std::string> trace)
 struct Downloaded {
     explicit Downloaded(sim::MeterConfig config = sim::MeterConfig()) : bench(std::move(config)), main(bench.StartTcp())
     {
-        main.SetSourceLines(kSource);
-        bench.fixture->Behave("debug.txt", kDebugInfo);
-        bench.Compile("100: 1\r\n");
-        bench.OpenPort();
-        bench.Download();
+        bench.DownloadDebugMacro();
         EXPECT_TRUE(main.MacroDownloaded);
         main.HighlightColor = static_cast<unsigned>(kHighlight);
         bench.fixture->Boxes.Clear();

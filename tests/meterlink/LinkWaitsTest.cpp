@@ -25,9 +25,6 @@ const std::string kBusy =
 const std::string kDisabled =
     "Breakpoints disabled.\r\rYou must compile and download macro\r\nbefore breakpoints are enabled.";
 
-// Lines 2 to 6 have code at 100, 104, 108, 112 and 116.
-const std::string kDebugInfo = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n5 112\r\n6 116\r\n";
-const Lines kSource = {"start:", "a = 1", "b = 2", "c = 3", "d = 4", "e = 5", "", "end"};
 
 long Writes(const Lines& wire)
 {
@@ -50,11 +47,7 @@ long Count(const Lines& wire, const std::string& command)
 struct Debugging {
     Debugging() : main(bench.StartTcp())
     {
-        main.SetSourceLines(kSource);
-        bench.fixture->Behave("debug.txt", kDebugInfo);
-        bench.Compile("100: 1\r\n");
-        bench.OpenPort();
-        bench.Download();
+        bench.DownloadDebugMacro();
         EXPECT_TRUE(main.MacroDownloaded);
         main.ToggleMacro();
         EXPECT_TRUE(bench.Settle());

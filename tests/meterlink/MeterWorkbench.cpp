@@ -194,6 +194,18 @@ QWidget* MeterWorkbench::ProgressWindow()
     return nullptr;
 }
 
+const Lines MeterWorkbench::DebugMacroSource = {"start:", "a = 1", "b = 2", "c = 3", "d = 4", "e = 5", "", "end"};
+const std::string MeterWorkbench::DebugMacroInfo = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n5 112\r\n6 116\r\n";
+
+void MeterWorkbench::DownloadDebugMacro()
+{
+    window->SetSourceLines(DebugMacroSource);
+    fixture->Behave("debug.txt", DebugMacroInfo);
+    Compile("100: 1\r\n");
+    OpenPort();
+    Download();
+}
+
 void MeterWorkbench::WatchRegisters(const Lines& registers)
 {
     for (const std::string& reg : registers) {

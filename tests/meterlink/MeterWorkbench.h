@@ -117,6 +117,12 @@ public:
     enum class Line { Tcp, Serial };
     void Ready(const std::string& cmp, Line line = Line::Tcp, bool open = true);
 
+    // The debug macro (lines 2 to 6 hold code at 100 to 116, the breakpoint section names them)
+    // compiled, the port opened and the macro downloaded.
+    static const Lines DebugMacroSource;
+    static const std::string DebugMacroInfo;
+    void DownloadDebugMacro();
+
     // The user drops a decimal watch of each register on the watch window, then switches all
     // watches on; the rows poll from then on.
     void WatchRegisters(const Lines& registers);
