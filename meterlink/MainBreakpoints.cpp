@@ -9,6 +9,7 @@
 #include "meterlink/BreakpointTexts.h"
 #include "meterlink/LinkLogic.h"
 #include "meterlink/PollReads.h"
+#include "meterlink/StepKeeper.h"
 #include "parsers/ParseBreakpoints.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
@@ -69,14 +70,25 @@ void TMain::SynMemo1GutterClick(int line)
     // A refused line still sends the pair the table left: 0 into its highest free register for a
     // line without code, the previous pair again when every register is in use. The reads of the
     // control register and the execution address are the poll's: a poll already running has
-    // them queued, and a second pair would start a second poll beside it.
+    // them queued, and a second pair would start a second poll beside it. A control read queued
+    // already stands before the click's write, though: one more is queued once the write is
+    // answered, so the window learns what the meter holds after it.
+    const int base = ControlBase();
     const std::string controlRead = ReadCommandFor(ControlRegister);
+    const int control = ArmedControlValue(base, BreakPoints->UsedSlots);
+    const std::string controlWrite = WriteCommandFor(ControlRegister, IntToStr(control));
     const std::string addressRead = ReadCommandFor(IntToStr(WatchpointRegister));
-    for (const std::string& command :
-         GutterClickCommands(BreakPoints->LastSlot, BreakPoints->LastAddress, ControlRegister, ControlValue,
-                             BreakPoints->UsedSlots, WatchpointRegister)) {
-        if (command == controlRead || command == addressRead) QueueReadOnce(*CommandQueue, command);
-        else CommandQueue->Add(command);
+    for (const std::string& command : GutterClickCommands(BreakPoints->LastSlot, BreakPoints->LastAddress,
+                                                          ControlRegister, base, BreakPoints->UsedSlots,
+                                                          WatchpointRegister)) {
+        if (command == addressRead) {
+            QueueReadOnce(*CommandQueue, command);
+        } else if (command == controlRead) {
+            if (!QueueReadOnce(*CommandQueue, command)) Step->Control.OweRead(CommandQueue->Entered());
+        } else {
+            CommandQueue->Add(command);
+            if (command == controlWrite) Step->Control.Queued(control, CommandQueue->Entered());
+        }
     }
 }
 

@@ -262,7 +262,9 @@ void TMain::ClearBreakpointRegisters()
 {
     for (int32_t slot : BreakPoints->SlotRegisters())
         CommandQueue->Add(WriteCommandFor(IntToStr(slot), "0"));
-    CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(ControlValue & ~kControlArmed)));
+    const int disarmed = ControlBase() & ~kControlArmed;
+    CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(disarmed)));
+    Step->Control.Queued(disarmed, CommandQueue->Entered());
     WaitForQueue();
 }
 

@@ -104,7 +104,7 @@ void TransferImage(TMain& main, const DownloadImage& image, const TMsgErasing& p
 void RunAndLock(TMain& main, const TMsgErasing& progress)
 {
     main.LockMacro->setChecked(main.AlwaysLockMacro1->isChecked());
-    const int running = ControlValue & ~kControlHalted;
+    const int running = main.ControlBase() & ~kControlHalted;
     main.QueueControlWrite(main.LockMacro->isChecked() ? running | kControlLocked : running);
     main.Status->SetMaximum(main.CommandQueue->Count());
     main.Status->ShowSoon();
@@ -140,7 +140,7 @@ void TMain::DownloadMacroClick()
     SetAllWatches(false);
     Memo1->clear();
     Memo1->appendPlainText(ToQ(texts::DownloadProgress));
-    QueueControlWrite(ControlValue | kControlHalted);
+    QueueControlWrite(ControlBase() | kControlHalted);
     WaitForQueue();
     if (!LinkClosed()) SendEraseCommand(texts::EraseMacroCommand);
     if (ApplicationTerminating()) return;

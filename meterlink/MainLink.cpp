@@ -219,6 +219,10 @@ void TMain::AckWritten(const std::string& reply)
     if (CommandQueue->Count() > 0) {
         Step->LastWrite.Answered((*CommandQueue)[0], !CommandParser->IsRead);
         CommandQueue->Delete(0);
+        // A control write whose read went before it is answered: its own read goes out now (a
+        // closing reads nothing more).
+        if (Step->Control.ReadDue(CommandQueue->Left()) && !Waits.ClosingPort())
+            QueueReadOnce(*CommandQueue, ReadCommandFor(ControlRegister));
     }
     if (CommandQueue->Count() > 0) SetDefaultCursor();
     if (!CommandParser->IsRead) return;
@@ -294,6 +298,8 @@ void TMain::DecodeControlReply(int value)
 {
     const ControlState control = DecodeControl(value);
     ControlValue = control.Value;
+    // The read answered is the command that left the queue last: nothing ran since it left.
+    Step->Control.ReadAnswered(CommandQueue->Left());
     MacroHalted = control.Halted;
     BreakpointsArmed = control.Armed;
     MacroLocked = control.Locked;

@@ -7,6 +7,7 @@
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
 #include "meterlink/ReplyTimer.h"
+#include "meterlink/StepKeeper.h"
 #include "platform/ScreenCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -54,9 +55,15 @@ void TMain::BindMacroEvents()
     });
 }
 
+int TMain::ControlBase() const
+{
+    return Step->Control.Base(ControlValue);
+}
+
 void TMain::QueueControlWrite(int value)
 {
     CommandQueue->Add(WriteCommandFor(ControlRegister, IntToStr(value)));
+    Step->Control.Queued(value, CommandQueue->Entered());
     CommandQueue->Add(ReadCommandFor(ControlRegister));
 }
 
@@ -64,14 +71,14 @@ void TMain::ToggleMacro()
 {
     if (!PortOpen()) return;
     HideExecMark(*this);
-    QueueControlWrite(MacroHalted ? ControlValue & ~kControlHalted : ControlValue | kControlHalted);
+    QueueControlWrite(MacroHalted ? ControlBase() & ~kControlHalted : ControlBase() | kControlHalted);
     WaitUnlessInsideWait();
 }
 
 void TMain::SingleStepClick()
 {
     if (!PortOpen()) return;
-    QueueControlWrite(SingleStep->isChecked() ? ControlValue | kControlSingleStep : ControlValue & ~kControlSingleStep);
+    QueueControlWrite(SingleStep->isChecked() ? ControlBase() | kControlSingleStep : ControlBase() & ~kControlSingleStep);
     WaitUnlessInsideWait();
 }
 
@@ -89,7 +96,7 @@ void TMain::LockMacroClick()
         LinkBusy = false;
         return;
     }
-    QueueControlWrite(ControlValue | kControlLocked);
+    QueueControlWrite(ControlBase() | kControlLocked);
     WaitUnlessInsideWait();
 }
 

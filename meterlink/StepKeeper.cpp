@@ -47,6 +47,7 @@ void StepKeeper::Reset()
     Pace = ReplyPace();
     Strays = StrayLines();
     Rereads = ReadsAgain();
+    Control.Reset();
 }
 
 // Quiet once no byte has come for the meter's quiet time; an endless stream is given up on.

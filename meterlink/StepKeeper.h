@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "meterlink/ControlWrites.h"
 #include "meterlink/LinkSync.h"
 #include "meterlink/ReadsAgain.h"
 #include "meterlink/StrayLines.h"
@@ -48,6 +49,7 @@ public:
     StrayLines Strays;
     ReadsAgain Rereads;
     OneBoxAtATime ErrorBoxes;
+    ControlWrites Control;
     std::function<void()> OnQuiet;
 
 private:

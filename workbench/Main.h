@@ -223,6 +223,9 @@ public:
     void OnClickOEMMode();
     void AlwaysLockMacro1Click();
     // Queues a write of the control register and its read-back.
+    // The control value a control write sets or clears bits of: what the meter will hold once the
+    // control writes queued so far have gone out.
+    int ControlBase() const;
     void QueueControlWrite(int value);
     // Processes window messages until the queue is empty or `progress` is no longer visible.
     void WaitForQueueOrClose(const QWidget* progress);

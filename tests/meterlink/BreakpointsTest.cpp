@@ -48,7 +48,8 @@ sim::MeterConfig WithTrace(std::vector<std::string> trace)
 // The simulator's register 1011 is the execution address, 1020 the breakpoint base (1021 to 1024
 // are handed out), 1010 the control register.
 struct Downloaded {
-    explicit Downloaded(sim::MeterConfig config = sim::MeterConfig()) : bench(std::move(config)), main(bench.StartTcp())
+    explicit Downloaded(sim::MeterConfig config = sim::MeterConfig(), MeterWorkbench::Line line = MeterWorkbench::Line::Tcp)
+        : bench(std::move(config)), main(line == MeterWorkbench::Line::Serial ? bench.StartSerial() : bench.StartTcp())
     {
         bench.DownloadDebugMacro();
         EXPECT_TRUE(main.MacroDownloaded);
@@ -254,6 +255,56 @@ TEST(BreakpointsTest, ClicksWhileTheMacroRunsKeepOnePoll)
         EXPECT_NE(wire[i], wire[i - 1]) << i << ": the two reads in turn";
     }
     EXPECT_FALSE(d.main.MacroHalted);
+}
+
+// --- A click while a command of the user waits for the meter ---
+
+struct SlowLineCase {
+    const char* name;
+    MeterWorkbench::Line line;
+};
+
+// The user halts the running macro with F5 and, before the slow meter has answered the halt,
+// sets a breakpoint. The click arms the breakpoints of the macro the user just halted: the meter
+// stays halted, and once the line is quiet the window shows what the meter holds.
+TEST(BreakpointsTest, AClickWhileTheHaltWaitsForTheMeterKeepsTheMacroHalted)
+{
+    const SlowLineCase cases[] = {{"TCP/IP", MeterWorkbench::Line::Tcp}, {"serial", MeterWorkbench::Line::Serial}};
+    for (const SlowLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Downloaded d(sim::MeterConfig(), c.line);
+        ASSERT_FALSE(d.main.MacroHalted);
+        ASSERT_EQ(d.bench.core->Control(), 0);
+        d.bench.core->switches.delayMs = 200;
+        // The click comes as the meter hears the halt, so the halt's answer and read-back are
+        // still to come.
+        bool clicked = false;
+        d.bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+            if (clicked || command != "SW1010,16*") return;
+            clicked = true;
+            emit d.main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
+        };
+
+        d.main.MacroOnOff1->trigger();
+        ASSERT_TRUE(d.bench.Settle());
+        d.bench.core->observer = nullptr;
+
+        ASSERT_TRUE(clicked);
+        const Lines wire = d.bench.Wire();
+        for (const std::string& command : wire)
+            if (command.rfind("SW1010,", 0) == 0)
+                EXPECT_NE(std::stoi(command.substr(7)) & 0x10, 0) << command << " starts the halted macro";
+        EXPECT_EQ(d.bench.core->Control(), 0x18) << "halted, breakpoints armed";
+        EXPECT_EQ(d.bench.core->Read("1021"), "104");
+        EXPECT_EQ(d.Marks(3) & kBreakpointImage, unsigned(kBreakpointImage));
+        // The window agrees with the meter.
+        EXPECT_EQ(ControlValue, d.bench.core->Control());
+        EXPECT_TRUE(d.main.MacroHalted);
+        EXPECT_TRUE(d.main.BreakpointsArmed);
+        EXPECT_EQ(d.main.MacroOnOff1->text().toStdString(), "Start Macro");
+        EXPECT_FALSE(d.main.LockMacro->isChecked());
+        EXPECT_TRUE(d.Boxes().empty());
+    }
 }
 
 // --- The marks ---
