@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,53 +258,78 @@ TEST(BreakpointsTest, ClicksWhileTheMacroRunsKeepOnePoll)
     EXPECT_FALSE(d.main.MacroHalted);
 }
 
-// --- A click while a command of the user waits for the meter ---
+// --- What the user does while the halt waits for the meter ---
 
-struct SlowLineCase {
+const std::string kTcpNoReply =
+    "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
+
+struct WhileHaltingCase {
     const char* name;
     MeterWorkbench::Line line;
+    bool afterTheTimeOut;  // the halt is answered only after the reply time-out (the user answers Retry)
+    bool singleStep;       // the user checks "Macro Single Step" instead of clicking the gutter at line 3
+    int control;           // what the meter holds afterwards, and the window with it
 };
 
-// The user halts the running macro with F5 and, before the slow meter has answered the halt,
-// sets a breakpoint. The click arms the breakpoints of the macro the user just halted: the meter
-// stays halted, and once the line is quiet the window shows what the meter holds.
-TEST(BreakpointsTest, AClickWhileTheHaltWaitsForTheMeterKeepsTheMacroHalted)
+// The user halts the running macro with F5 and, before the slow meter has answered the halt, sets
+// a breakpoint (or single step). That command adds its bit to the macro the user just halted: the
+// meter stays halted, and once the line is quiet the window shows what the meter holds.
+TEST(BreakpointsTest, ACommandWhileTheHaltWaitsForTheMeterKeepsTheMacroHalted)
 {
-    const SlowLineCase cases[] = {{"TCP/IP", MeterWorkbench::Line::Tcp}, {"serial", MeterWorkbench::Line::Serial}};
-    for (const SlowLineCase& c : cases) {
+    const WhileHaltingCase cases[] = {
+        {"breakpoint, TCP/IP", MeterWorkbench::Line::Tcp, false, false, 0x18},
+        {"breakpoint, serial", MeterWorkbench::Line::Serial, false, false, 0x18},
+        {"breakpoint, TCP/IP, the halt answered after the time-out", MeterWorkbench::Line::Tcp, true, false, 0x18},
+        {"single step, TCP/IP", MeterWorkbench::Line::Tcp, false, true, 0x14},
+    };
+    for (const WhileHaltingCase& c : cases) {
         SCOPED_TRACE(c.name);
         Downloaded d(sim::MeterConfig(), c.line);
         ASSERT_FALSE(d.main.MacroHalted);
         ASSERT_EQ(d.bench.core->Control(), 0);
         d.bench.core->switches.delayMs = 200;
-        // The click comes as the meter hears the halt, so the halt's answer and read-back are
-        // still to come.
-        bool clicked = false;
+        // The time-out comes soon; the command sent again gets the usual one.
+        std::optional<PatientAnswerer> answers;
+        if (c.afterTheTimeOut) {
+            answers.emplace(0);
+            answers->Script = {mrRetry};
+            answers->OnShown = [&](const MessageRecord&) { d.main.Timer1->SetInterval(MeterPort::DefaultReplyTimeOut); };
+        }
+        // The command comes as the meter hears the halt, so the halt's answer and its read-back
+        // are still to come.
+        bool acted = false;
         d.bench.core->observer = [&](const std::string& command, const sim::Reply&) {
-            if (clicked || command != "SW1010,16*") return;
-            clicked = true;
-            emit d.main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
+            if (acted || command != "SW1010,16*") return;
+            acted = true;
+            if (c.afterTheTimeOut) d.bench.TimeOutSoon();
+            if (c.singleStep) d.main.SingleStep->setChecked(true);
+            else emit d.main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
         };
 
         d.main.MacroOnOff1->trigger();
         ASSERT_TRUE(d.bench.Settle());
         d.bench.core->observer = nullptr;
 
-        ASSERT_TRUE(clicked);
-        const Lines wire = d.bench.Wire();
-        for (const std::string& command : wire)
+        ASSERT_TRUE(acted);
+        for (const std::string& command : d.bench.Wire())
             if (command.rfind("SW1010,", 0) == 0)
                 EXPECT_NE(std::stoi(command.substr(7)) & 0x10, 0) << command << " starts the halted macro";
-        EXPECT_EQ(d.bench.core->Control(), 0x18) << "halted, breakpoints armed";
-        EXPECT_EQ(d.bench.core->Read("1021"), "104");
-        EXPECT_EQ(d.Marks(3) & kBreakpointImage, unsigned(kBreakpointImage));
+        EXPECT_EQ(d.bench.core->Control(), c.control);
+        if (!c.singleStep) {
+            EXPECT_EQ(d.bench.core->Read("1021"), "104");
+            EXPECT_EQ(d.Marks(3) & kBreakpointImage, unsigned(kBreakpointImage));
+        }
         // The window agrees with the meter.
         EXPECT_EQ(ControlValue, d.bench.core->Control());
         EXPECT_TRUE(d.main.MacroHalted);
-        EXPECT_TRUE(d.main.BreakpointsArmed);
+        EXPECT_EQ(d.main.BreakpointsArmed, (c.control & 0x08) != 0);
         EXPECT_EQ(d.main.MacroOnOff1->text().toStdString(), "Start Macro");
         EXPECT_FALSE(d.main.LockMacro->isChecked());
         EXPECT_TRUE(d.Boxes().empty());
+        if (answers) {
+            ASSERT_EQ(answers->Shown.size(), 1u);
+            EXPECT_EQ(answers->Shown[0].Text, kTcpNoReply);
+        }
     }
 }
 
