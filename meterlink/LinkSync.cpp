@@ -45,10 +45,20 @@ void LinkSync::Reset()
     *this = LinkSync();
 }
 
-void ReplyPace::SentAgain(std::int64_t now)
+void ReplyPace::Sent(std::int64_t now)
+{
+    SentAt = FirstSentAt = now;
+    Copies = 1;
+    LastCopyTimeOut = 0;
+    Owed = 0;
+}
+
+void ReplyPace::SentAgain(std::int64_t now, int timeOut)
 {
     SentAt = now;
     if (FirstSentAt < 0) FirstSentAt = now;
+    Copies = std::max(Copies, 1) + 1;
+    LastCopyTimeOut = timeOut;
 }
 
 int ReplyPace::SinceFirstCopy(std::int64_t now) const
@@ -62,7 +72,23 @@ void ReplyPace::Answered(std::int64_t now)
     if (SentAt < 0) return;
     const std::int64_t took = std::min<std::int64_t>(now - SentAt, LongestQuietMilliseconds);
     FLongest = std::max(FLongest, static_cast<int>(std::max<std::int64_t>(took, 0)));
+    // Replies keep their order: the first answer most likely answered the first copy, and the
+    // meter may take as long for each copy after it.
+    Owed = Copies - 1;
+    if (Owed > 0) {
+        const std::int64_t firstTook = std::max<std::int64_t>(now - FirstSentAt, 0);
+        const std::int64_t grace = std::max<std::int64_t>(LastCopyTimeOut, firstTook + firstTook / 2);
+        OwedUntil = SentAt + std::clamp<std::int64_t>(grace, QuietMilliseconds(), LongestOwedMilliseconds);
+    }
     SentAt = FirstSentAt = -1;
+    Copies = 0;
+}
+
+bool ReplyPace::TakeOwed(std::int64_t now)
+{
+    if (!Owes(now)) return false;
+    --Owed;
+    return true;
 }
 
 // Half as long again as the longest reply: a reply may come somewhat later than any before it.

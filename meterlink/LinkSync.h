@@ -67,24 +67,43 @@ private:
 // may trust that the meter sends nothing more for the commands already on the wire. Longer than
 // the longest reply it has given (from the send to the reply's end), never shorter than
 // LinkSync::QuietMilliseconds nor longer than the reply time-out.
+//
+// It also knows the copies of the command outstanding: a command sent again after its time-out
+// may be answered once per copy. The first answer is the reply; the others are owed, and are let
+// arrive (and dropped) before the next command goes out. They are no lines nobody asked for.
 class ReplyPace {
 public:
     static constexpr int LongestQuietMilliseconds = 5000;
+    // An owed answer is waited for at most this long after its copy went out: a meter slower
+    // than that is taken to have lost the copy.
+    static constexpr int LongestOwedMilliseconds = 2 * LongestQuietMilliseconds;
 
     // Times in milliseconds of one steady clock.
-    void Sent(std::int64_t now) { SentAt = FirstSentAt = now; }
-    // The command went out once more: its pace counts from this copy, but the meter may still
-    // answer every copy since the first.
-    void SentAgain(std::int64_t now);
+    void Sent(std::int64_t now);
+    // The command went out once more, with a reply time-out of `timeOut` ms running for this
+    // copy: its pace counts from this copy, but the meter may still answer every copy since the
+    // first.
+    void SentAgain(std::int64_t now, int timeOut = 0);
     // How long ago the first copy of the outstanding command went out (0 when none is known).
     int SinceFirstCopy(std::int64_t now) const;
     void Answered(std::int64_t now);
     int QuietMilliseconds() const;
     int Longest() const { return FLongest; }
 
+    // Answers to copies of the command answered last that may still come at `now`: each is
+    // given as long as its copy's time-out, or half as long again as this meter took for the
+    // first answer, whichever is longer (within LongestOwedMilliseconds of the last copy).
+    bool Owes(std::int64_t now) const { return Owed > 0 && now < OwedUntil; }
+    // A line came that may be one of them: true when it is taken as such.
+    bool TakeOwed(std::int64_t now);
+
 private:
     std::int64_t SentAt = -1;
     std::int64_t FirstSentAt = -1;
+    int Copies = 0;
+    int LastCopyTimeOut = 0;
+    int Owed = 0;
+    std::int64_t OwedUntil = -1;
     int FLongest = 0;
 };
 

@@ -109,8 +109,7 @@ bool TMain::ResendOutstanding(unsigned sent)
         if (ApdComPort1->OutBuffFree() < static_cast<int>(CurrentCommand.size())) return false;
         ApdComPort1->PutString(CurrentCommand);
         Step->Sync.Resent();
-        Step->Strays.Resent();
-        Step->Pace.SentAgain(Step->Now());
+        Step->Pace.SentAgain(Step->Now(), Timer1->Interval());
     } catch (const std::exception&) {
         SendFailed();
         return false;

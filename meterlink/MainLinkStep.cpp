@@ -27,7 +27,7 @@ void TMain::ListenWith(void (TMain::*handler)(const std::string&))
 // quiet before anything more goes out. So is a reply unlike what this meter answers to such a
 // command (a stray line, with the true reply still to come): the command then goes out once more.
 // A reply to a command that was sent again is taken, and the line must fall quiet before the next
-// command goes out: the first reply may still come.
+// command goes out: the answers to its other copies may still come.
 bool TMain::LineInStep(const std::string& line)
 {
     LinkSync& sync = Step->Sync;
@@ -39,16 +39,17 @@ bool TMain::LineInStep(const std::string& line)
             SettleLine();
             return false;
         }
-        // The meter may answer every copy of a command sent again: the line must stay quiet for
-        // longer than the copies have been going out before the next command is sent.
-        const int copiesFor = Step->Pace.SinceFirstCopy(Step->Now());
+        // The meter may answer every copy of a command sent again: those answers are let arrive
+        // before the next command is sent.
         if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
         Step->Strays.Answered(Step->Now());
-        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle(copiesFor);
+        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
         return true;
     }
     case LineFate::Unasked:
     case LineFate::Settling:
+        // An answer the meter owed to a copy of the command answered last: expected, and dropped.
+        if (Step->Pace.TakeOwed(Step->Now())) return false;
         NoteStrayLine();
         if (LinkIdle && sync.ReportUnasked()) Memo1->appendPlainText(ToQ(texts::UnaskedLinesDropped));
         if (LinkIdle) Step->Settle();

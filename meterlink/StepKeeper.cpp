@@ -20,21 +20,23 @@ StepKeeper::StepKeeper(ReplyMatcher& matcher, QObject* parent) : QObject(parent)
     connect(&Quiet, &QTimer::timeout, this, &StepKeeper::Look);
 }
 
-void StepKeeper::Settle(int quietAtLeast)
+void StepKeeper::Settle()
 {
+    // Lines already in are dropped unseen; those the meter owed count as come.
+    const std::int64_t now = Now();
+    for (std::size_t line = 0; line < Matcher.PendingLines(); ++line)
+        if (!Pace.TakeOwed(now)) break;
     Matcher.DropPending();
-    QuietAtLeast = std::max(QuietAtLeast, std::min(quietAtLeast + 1, ReplyPace::LongestQuietMilliseconds));
     if (Sync.Settling()) return;
     Sync.BeginSettling();
     BytesSeen = Matcher.BytesArrived();
-    SettleStart = LastByte = Now();
+    SettleStart = LastByte = now;
     Quiet.start();
 }
 
 void StepKeeper::Cancel()
 {
     Quiet.stop();
-    QuietAtLeast = 0;
     Sync.EndSettling();
 }
 
@@ -50,7 +52,8 @@ void StepKeeper::Reset()
     Control.Reset();
 }
 
-// Quiet once no byte has come for the meter's quiet time; an endless stream is given up on.
+// Quiet once the answers still owed have come (or their time is over) and no byte has come for
+// the meter's quiet time since; an endless stream is given up on.
 void StepKeeper::Look()
 {
     const std::int64_t now = Now();
@@ -59,7 +62,8 @@ void StepKeeper::Look()
         BytesSeen = bytes;
         LastByte = now;
     }
-    const int quiet = std::max(Pace.QuietMilliseconds(), QuietAtLeast);
+    if (Pace.Owes(now)) return;
+    const int quiet = Pace.QuietMilliseconds();
     const bool fellQuiet = now - LastByte >= quiet;
     const bool givenUp = now - SettleStart >= std::max(LinkSync::SettleLimitMilliseconds, quiet + LinkSync::QuietMilliseconds);
     if (!fellQuiet && !givenUp) return;

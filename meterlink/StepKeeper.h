@@ -2,9 +2,10 @@
 // The link's watch over its step with the meter (LinkSync, what this meter answers and at which
 // pace) and the wait for the line to fall quiet after a sign of a shift: no byte for longer than
 // the meter's longest reply on this connection (ReplyPace), or at the latest after
-// LinkSync::SettleLimitMilliseconds, whatever still comes. Quiet counts from the last byte, so a
-// line that comes byte by byte is not quiet between its bytes. Lines that arrive meanwhile are
-// dropped; then OnQuiet lets the link send again.
+// LinkSync::SettleLimitMilliseconds, whatever still comes. Answers the meter still owes to the
+// copies of a command sent again (ReplyPace::Owes) are waited for first. Quiet counts from the
+// last byte, so a line that comes byte by byte is not quiet between its bytes. Lines that arrive
+// meanwhile are dropped; then OnQuiet lets the link send again.
 //
 // Everything kept here belongs to one connection: Reset forgets it.
 
@@ -28,10 +29,8 @@ class StepKeeper : public QObject {
 public:
     StepKeeper(ReplyMatcher& matcher, QObject* parent);
 
-    // Drops the lines waiting to be handled and waits (on) for the line to fall quiet: for the
-    // meter's quiet time, and for longer than `quietAtLeast` milliseconds (at most
-    // ReplyPace::LongestQuietMilliseconds).
-    void Settle(int quietAtLeast = 0);
+    // Drops the lines waiting to be handled and waits (on) for the line to fall quiet.
+    void Settle();
     // Ends a wait without calling OnQuiet.
     void Cancel();
     bool Settling() const { return Sync.Settling(); }
@@ -59,7 +58,6 @@ private:
     QTimer Quiet;
     QElapsedTimer Clock;
     std::int64_t SettleStart = 0;
-    int QuietAtLeast = 0;  // of this wait
     std::int64_t LastByte = 0;  // when the byte count was last seen to change
     std::uint64_t BytesSeen = 0;
 };

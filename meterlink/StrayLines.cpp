@@ -11,11 +11,6 @@ void StrayLines::Answered(std::int64_t now)
 
 bool StrayLines::Stray(std::int64_t now)
 {
-    // The known answer of a re-send, come after the one taken as the reply.
-    if (Owed > 0) {
-        --Owed;
-        return false;
-    }
     // A reply that stood alone long enough was clean, whatever comes now.
     if (CleanAt >= 0 && now - CleanAt > AroundMilliseconds) Clean();
     CleanAt = -1;

@@ -5,6 +5,9 @@
 // told to the user once per connection, and what runs then gives way: a download ends, the watches
 // wait until the line falls quiet.
 //
+// The answers a meter still owes to the copies of a command sent again are no stray lines: the
+// caller asks ReplyPace about them and never hands them here.
+//
 // Times are milliseconds of a steady clock, given by the caller.
 
 #include <cstdint>
@@ -18,14 +21,7 @@ public:
     static constexpr int AroundMilliseconds = 300;
 
     // A command went out.
-    void Sent()
-    {
-        StrayInExchange = false;
-        Owed = 0;
-    }
-    // The command outstanding went out again after its time-out: the meter owes one more answer
-    // to it, which is no line nobody asked for when it comes.
-    void Resent() { ++Owed; }
+    void Sent() { StrayInExchange = false; }
     // A line was taken as the reply to the command outstanding.
     void Answered(std::int64_t now);
     // A line was dropped, or showed that the link is out of step. True once per connection: the
@@ -54,7 +50,6 @@ private:
     std::int64_t CleanAt = -1;     // a reply with no stray line around it so far
     std::int64_t LastStray = -1;
     bool StrayInExchange = false;  // since the last command went out
-    int Owed = 0;                  // answers still to come to the command sent again
     bool FPrinting = false;
     bool Told = false;
 };

@@ -166,6 +166,49 @@ TEST(ReplyPaceTest, TheCopiesOfACommandSentAgainCountFromTheFirst)
     EXPECT_EQ(pace.SinceFirstCopy(99000), ReplyPace::LongestQuietMilliseconds);
 }
 
+// The answers a meter may still owe to the copies of a command sent again after its time-out:
+// each line that comes while one is owed is taken as such, up to one per copy, until the copy's
+// time-out or half as long again as the meter took for the first answer, whichever is longer
+// (within LongestOwedMilliseconds); the next command starts afresh.
+TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
+{
+    // 's' sent, 'a' sent again (`value`: the copy's time-out), 'r' answered, 'x' a line (`value`:
+    // 1 when it is to be taken as owed).
+    struct Step {
+        char kind;
+        std::int64_t at;
+        int value = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a command sent once owes nothing", {{'s', 0}, {'r', 300}, {'x', 310, 0}}},
+        {"both answers later than the time-out",
+         {{'s', 0}, {'a', 5300, 5000}, {'r', 6290}, {'x', 11285, 1}, {'x', 11290, 0}}},
+        {"a quick first answer: the copy has its time-out", {{'s', 0}, {'a', 60, 5000}, {'r', 200}, {'x', 5059, 1}}},
+        {"past the copy's time-out", {{'s', 0}, {'a', 60, 5000}, {'r', 200}, {'x', 5060, 0}}},
+        {"every copy of a hunt",
+         {{'s', 0}, {'a', 100, 100}, {'a', 150, 50}, {'a', 200, 50}, {'r', 1200}, {'x', 1250, 1}, {'x', 1300, 1},
+          {'x', 1999, 1}, {'x', 2000, 0}}},
+        {"a copy sent after a long question is waited for within bounds",
+         {{'s', 0}, {'a', 60000, 5000}, {'r', 60600}, {'x', 69999, 1}, {'x', 70000, 0}}},
+        {"the next command sent", {{'s', 0}, {'a', 100, 5000}, {'r', 300}, {'s', 400}, {'x', 500, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyPace pace;
+        for (const Step& step : c.steps) {
+            if (step.kind == 's') pace.Sent(step.at);
+            if (step.kind == 'a') pace.SentAgain(step.at, step.value);
+            if (step.kind == 'r') pace.Answered(step.at);
+            if (step.kind == 'x') EXPECT_EQ(pace.TakeOwed(step.at), step.value == 1) << "line at " << step.at;
+        }
+        EXPECT_FALSE(pace.Owes(200000));
+    }
+}
+
 // Each step: the command, the reply, whether it is doubted (the command goes out once more).
 struct ShapeStep {
     const char* command;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "parsers/MapClasses.h"
@@ -19,6 +20,10 @@ using Line = test::MeterWorkbench::Line;
 const char kPrinting[] =
     "The meter keeps sending lines nobody asked for; a macro may be printing.\r\nPlease ensure meter is NOT in PRINT mode.";
 const char kFinished[] = "Downloading of Macro finished.";
+const char kTcpQuestion[] =
+    "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
+const char kCompiled[] = "Code compiled succesfully.";
+const char kUnasked[] = "Lines the meter sent unasked were dropped.";
 
 struct JunkCase {
     const char* name;
@@ -178,6 +183,161 @@ TEST(LateMeterTest, RepliesAfterTheTimeOutRetriedAreNoPrintingMeter)
     for (int i = 0; i < registers; ++i)
         EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i)) << "register " << 2000 + i;
 }
+
+// --- a meter slower than the reply time-out, each command sent again on Retry ---
+
+// The meter answers the first copy of a command after the reply time-out (made short for it), and
+// the copy that the user's Retry sends again later still: both answers come, the second one long
+// after the first. The link must let the second arrive before the next command goes out, and it is
+// no line nobody asked for.
+class LateCopies {
+public:
+    static constexpr int kFirstMs = 200;
+    static constexpr int kAgainMs = 800;
+
+    LateCopies(test::MeterWorkbench& bench, std::function<bool(const std::string&)> slows)
+        : Bench(bench), Slows(std::move(slows))
+    {
+        bench.core->observer = [this](const std::string& command, const sim::Reply&) { Heard(command); };
+    }
+    ~LateCopies() { Bench.core->observer = nullptr; }
+
+    // The next `count` commands that it slows come late, and their copies later still.
+    void Arm(int count) { Left = count; }
+    bool Done() const { return Left == 0 && Pending.empty(); }
+    int SentAgain() const { return Again; }
+
+private:
+    void Heard(const std::string& command)
+    {
+        Bench.core->switches.delayMs = 0;
+        // Another command: the first answer came before the question was answered.
+        const bool again = command == Pending;
+        Pending.clear();
+        if (again) {
+            Bench.core->switches.delayMs = kAgainMs;
+            ++Again;
+            return;
+        }
+        if (Left == 0 || !Slows(command)) return;
+        --Left;
+        Pending = command;
+        Bench.core->switches.delayMs = kFirstMs;
+        Bench.TimeOutSoon();
+    }
+
+    test::MeterWorkbench& Bench;
+    std::function<bool(const std::string&)> Slows;
+    int Left = 0;
+    std::string Pending;
+    int Again = 0;
+};
+
+enum class LateDuring { Download, Watches };
+struct LateCase {
+    const char* name;
+    LateDuring during;
+};
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.name; }
+
+class LateCopiesTest : public ::testing::TestWithParam<LateCase> {};
+
+// The user answers every time-out question Retry. A download goes on to the end with the image in
+// the meter; the watches of a debugging session show their own registers all along and follow the
+// meter afterwards. Nobody is told that the meter prints.
+TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
+{
+    const LateCase c = GetParam();
+    const int registers = 4;
+    std::string cmp;
+    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    sim::MeterConfig config;
+    config.registers = {{"2000", "58"}, {"2001", "55"}};
+    test::MeterWorkbench bench(config);
+    TMain* main = nullptr;
+    test::PatientAnswerer answers(0);
+    answers.Script.assign(100, mrRetry);
+    // The copy sent again waits the whole reply time-out: one question per command.
+    answers.OnShown = [&](const MessageRecord& shown) {
+        if (shown.Text == kTcpQuestion) main->Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
+    };
+    const auto questions = [&] {
+        return std::count_if(answers.Shown.begin(), answers.Shown.end(),
+                             [](const MessageRecord& shown) { return shown.Text == kTcpQuestion; });
+    };
+    const auto rows = [&] { return Lines{main->WatchCell(kValue, 1), main->WatchCell(kValue, 2)}; };
+
+    if (c.during == LateDuring::Download) {
+        ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+        main = bench.window.get();
+        LateCopies late(bench, [](const std::string& command) {
+            return command.rfind("SW20", 0) == 0 || command.rfind("SR20", 0) == 0;
+        });
+        late.Arm(2 * registers);
+        const test::Rescue rescue([&] {
+            if (QWidget* progress = test::MeterWorkbench::ProgressWindow()) progress->close();
+        }, 60000);
+
+        bench.Download();
+
+        EXPECT_FALSE(rescue.Fired()) << "the download ended by itself";
+        EXPECT_GT(late.SentAgain(), 0) << "commands were sent again";
+        const Lines memo = bench.MemoLines();
+        EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
+        EXPECT_EQ(std::count_if(memo.begin(), memo.end(),
+                                [](const std::string& line) { return line.rfind("Warning", 0) == 0; }),
+                  0);
+        EXPECT_TRUE(main->MacroDownloaded);
+        for (int i = 0; i < registers; ++i)
+            EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i))
+                << "register " << 2000 + i;
+    } else {
+        main = &bench.StartTcp();
+        bench.DownloadDebugMacro();
+        ASSERT_TRUE(main->MacroDownloaded);
+        bench.WatchRegisters({"2000", "2001"});
+        ASSERT_TRUE(test::WaitUntil([&] { return rows() == Lines{"58", "55"}; }));
+        const Lines before = rows();
+        Lines wrong;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            const Lines now = rows();
+            for (std::size_t i = 0; i < now.size(); ++i)
+                if (now[i] != before[i] && std::find(wrong.begin(), wrong.end(), now[i]) == wrong.end())
+                    wrong.push_back(now[i]);
+        });
+        sample.start(1);
+        LateCopies late(bench,
+                        [](const std::string& command) { return command == "SR2000*" || command == "SR2001*"; });
+        late.Arm(6);
+
+        EXPECT_TRUE(test::WaitUntil([&] { return late.Done(); }, 60000));
+        // A few polls more, answered at once.
+        const std::size_t heard = bench.Wire().size();
+        EXPECT_TRUE(test::WaitUntil([&] { return bench.Wire().size() >= heard + 10; }, 30000));
+        EXPECT_GT(late.SentAgain(), 0) << "reads were sent again";
+        EXPECT_EQ(wrong, Lines{}) << "each row showed its own register only";
+        sample.stop();
+        bench.core->Write("2000", "61");
+        bench.core->Write("2001", "62");
+        EXPECT_TRUE(test::WaitUntil([&] { return rows() == Lines{"61", "62"}; }, 30000))
+            << "the rows follow the meter";
+        main->AllOff1->trigger();
+        EXPECT_TRUE(bench.Settle());
+    }
+    EXPECT_GE(questions(), 1) << "the time-out question was asked";
+    for (const MessageRecord& shown : answers.Shown)
+        EXPECT_TRUE(shown.Text == kTcpQuestion || shown.Text == kCompiled) << shown.Text;
+    const Lines boxes = bench.BoxTexts();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kPrinting), 0);
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), kUnasked), 0) << "no line nobody asked for";
+}
+
+INSTANTIATE_TEST_SUITE_P(Late, LateCopiesTest,
+                         ::testing::Values(LateCase{"Download", LateDuring::Download},
+                                           LateCase{"Watches", LateDuring::Watches}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ulmar

@@ -1,13 +1,15 @@
 // When a meter counts as printing: stray lines for 5 s with no command answered cleanly between.
 #include <gtest/gtest.h>
 
+#include "meterlink/LinkSync.h"
 #include "meterlink/StrayLines.h"
 
 namespace ulmar {
 namespace {
 
 // One event of the link at a time (ms): 's' a command sent, 'a' the same command sent again after
-// its time-out, 'r' a reply taken, 'x' a stray line.
+// its time-out, 'r' a reply taken, 'x' a line that is no reply (an answer owed to a copy sent
+// again, which the link asks the pace about, or a stray line).
 struct Event {
     char kind;
     std::int64_t at;
@@ -50,13 +52,20 @@ TEST(PrintingRuleTest, TheMeterCountsAsPrintingAfterFiveSecondsOfStrayLinesWithN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StrayLines strays;
+        ReplyPace pace;
         int toldAt = -1;
         for (std::size_t i = 0; i < c.events.size(); ++i) {
             const Event& e = c.events[i];
-            if (e.kind == 's') strays.Sent();
-            if (e.kind == 'a') strays.Resent();
-            if (e.kind == 'r') strays.Answered(e.at);
-            if (e.kind == 'x' && strays.Stray(e.at)) {
+            if (e.kind == 's') {
+                strays.Sent();
+                pace.Sent(e.at);
+            }
+            if (e.kind == 'a') pace.SentAgain(e.at);
+            if (e.kind == 'r') {
+                pace.Answered(e.at);
+                strays.Answered(e.at);
+            }
+            if (e.kind == 'x' && !pace.TakeOwed(e.at) && strays.Stray(e.at)) {
                 EXPECT_EQ(toldAt, -1) << "told twice";
                 toldAt = static_cast<int>(i);
             }
