@@ -61,6 +61,10 @@ constexpr int kAgreeWithinMs = 10000;   // the comparison is repeated this long 
 constexpr std::size_t kExamples = 12;
 constexpr qint64 kPerBoxMs = 6000;
 constexpr int kBoxesExcused = 20;
+constexpr int kBehindBoxMs = 50;  // how often a user action waiting behind a message box looks again
+// An erase has no reply time-out: a meter that never heard it keeps its window open until the
+// user gives up on it with Esc, as a user at the meter would after this long.
+constexpr qint64 kEraseGivenUpMs = 60000;
 // A download of a slow meter holds no more registers than its replies bring in this time.
 constexpr int kDownloadBudgetMs = 45000;
 constexpr int kFewestRegisters = 10;
@@ -243,6 +247,7 @@ private:
 
     // --- Figures.
     void Watchdog();
+    void EndUnansweredErase(qint64 now);
     void Hang(const ActiveOp& op);
     void PrintMinute();
     void PrintFinal();
@@ -276,6 +281,8 @@ private:
     // Figures.
     int Downloads = 0, Finished = 0, Cancelled = 0, FinishedWithDifference = 0, Warnings = 0;
     long RegistersVerified = 0, RegistersDiffering = 0;
+    qint64 EraseSince = 0;
+    int ErasesGivenUp = 0;
     int Checks = 0, Agreeing = 0, Hangs = 0, MarksCompared = 0, LinesBack = 0, TracedBoxes = 0;
     std::map<std::string, int> Actions;
     std::deque<std::string> Recent;
@@ -311,6 +318,11 @@ void Soak::Later(int ms, const std::string& name, std::function<void()> action)
     const unsigned generation = Generation;
     QTimer::singleShot(ms, &Holder, [this, generation, name, action = std::move(action)] {
         if (generation != Generation) return;
+        // A message box is modal: the user reaches the window behind it only once it is answered.
+        if (Boxes->AnyOpen()) {
+            Later(kBehindBoxMs, name, action);
+            return;
+        }
         OpScope scope(*this, name, Opt.hangSeconds * 1000LL);
         ++Actions[name];
         Trace("user: " + name);
@@ -796,12 +808,28 @@ void Soak::Watchdog()
     // Each time-out question the user answers inside the operation lengthens it by a reply
     // time-out and the reading, up to a point: a link that keeps asking while the meter answers
     // is stuck as well.
+    EndUnansweredErase(now);
     for (const ActiveOp& op : Active)
         if (now - op.Start > op.BoundMs + kPerBoxMs * std::min(kBoxesExcused, Boxes->Shown - op.BoxesAtStart)) Hang(op);
     if ((now - Began) / 60000 > Minutes) {
         ++Minutes;
         PrintMinute();
     }
+}
+
+void Soak::EndUnansweredErase(qint64 now)
+{
+    const bool erasing = test::MeterWorkbench::ProgressWindow() && W->CurrentCommand.rfind("SW1999 ERASE", 0) == 0;
+    if (!erasing || Boxes->AnyOpen()) {
+        EraseSince = erasing ? EraseSince : 0;
+        return;
+    }
+    if (EraseSince == 0) EraseSince = now;
+    if (now - EraseSince < kEraseGivenUpMs) return;
+    EraseSince = 0;
+    ++ErasesGivenUp;
+    Trace("user: Esc on an erase window open for " + Seconds(kEraseGivenUpMs));
+    EscapeProgress();
 }
 
 void Soak::Hang(const ActiveOp& op)
@@ -849,6 +877,8 @@ void Soak::PrintFinal()
                 Agreeing, Checks, MarksCompared);
     for (const std::string& e : DisagreementExamples) std::printf("  %s\n", e.c_str());
     std::printf("hangs: %d\n", Hangs);
+    std::printf("erase windows the user closed with Esc after %s without an answer: %d\n",
+                Seconds(kEraseGivenUpMs).c_str(), ErasesGivenUp);
     std::printf("max wait nesting: %d (boxes nested at most %d, answered at once %d)\n", App.MaxSleepingDepth(),
                 Boxes->MaxNesting, Boxes->AnsweredAtOnce);
     std::printf("flood: %d floods, %ld lines; peak memory: VmHWM %ld MB, VmRSS before the first flood %ld MB, "
