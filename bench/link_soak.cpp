@@ -265,8 +265,8 @@ private:
     qint64 Began = 0;
     int Minutes = 0;
     int LastControl = 0;
-    // Close Port clears the meter's breakpoint registers and leaves the marks and the table as they
-    // were, by design: the addresses marked then may or may not be in the meter until their line
+    // Close Port and a download clear the meter's breakpoint registers and leave the marks and the
+    // table as they were, by design: the addresses marked then may or may not be in the meter until their line
     // is clicked again.
     std::set<std::string> StaleMarks;
     long DownloadCommands = 0;
@@ -391,6 +391,10 @@ void Soak::ClosePortOrOpen()
 void Soak::PressF9()
 {
     if (!W->DownloadAll1->isEnabled()) return;
+    // The download's erase empties the meter's breakpoint registers and leaves the marks, as Close
+    // Port does.
+    const std::set<std::string> marked = MarkedAddresses();
+    StaleMarks.insert(marked.begin(), marked.end());
     Audit->Expect("F9 halts", kHalt, kHalt, ControlValue, F9Lasts);
     Audit->Expect("F9 runs", kHalt | kLock, 0, ControlValue, F9Lasts);
     W->SetStatusText(0, "");
@@ -872,7 +876,7 @@ void Soak::PrintFinal()
     std::printf("watch or breakpoint register writes the user did not cause: %d\n", Audit->OtherUncaused);
     for (const std::string& e : Audit->Examples) std::printf("  %s\n", e.c_str());
     std::printf("agreement a few seconds after the faults stop (watch rows, caption, lock box, breakpoint marks): "
-                "%d of %d checks agree (breakpoint marks compared in %d; a mark left by Close Port may be missing "
+                "%d of %d checks agree (breakpoint marks compared in %d; a mark left by Close Port or a download may be missing "
                 "in the meter)\n",
                 Agreeing, Checks, MarksCompared);
     for (const std::string& e : DisagreementExamples) std::printf("  %s\n", e.c_str());
