@@ -49,6 +49,16 @@ bool VersionAccepted(const std::string& version, const std::string& minimum, con
     return CompareBytes(version, minimum) > 0 && CompareBytes(version, maximum) < 0;
 }
 
+bool HasVersionShape(const std::string& reply)
+{
+    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (reply.empty() || !digit(reply[0])) return false;
+    for (const unsigned char c : reply)
+        if (!digit(c) && !letter(c) && c != '.') return false;
+    return true;
+}
+
 bool SupportsSingleStep(const std::string& version)
 {
     return CompareBytes(version, texts::SingleStepVersion) >= 0;

@@ -165,7 +165,8 @@ void TMain::IDMeter(const std::string& reply)
                              : SerialDescription(ApdComPort1->PortName(), ApdComPort1->Baud(), ParityName);
     }
     if (isRead && reg == IntToStr(VersionRegister)) {
-        if (VersionAccepted(reply, VersionMinSetting, VersionMaxSetting)) AcceptVersion(reply);
+        if (!HasVersionShape(reply)) VersionReadAgain(ReadCommandFor(reg));
+        else if (VersionAccepted(reply, VersionMinSetting, VersionMaxSetting)) AcceptVersion(reply);
         else RefuseVersion();
         return;
     }
@@ -186,10 +187,11 @@ void TMain::RefuseVersion()
     EndIdentification(texts::VersionMismatch);
 }
 
-// The meter cannot be worked with: the user is told why, and the port closes.
+// The meter cannot be worked with: the user is told why (unless he has been already), and the
+// port closes.
 void TMain::EndIdentification(const std::string& message)
 {
-    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+    if (!message.empty()) MessageDlg(message, TMsgDlgType::mtError, mbOK);
     CommandQueue->Clear();
     ClosePort();
     ConnectionText = texts::PortClosedDescription;
@@ -208,6 +210,24 @@ bool ReadAgainOnceQuiet(TMain& main, const std::string& read)
 }
 
 }  // namespace
+
+// The version read was answered by a line that is no version at all: a stray line (a macro that
+// prints, say), with the meter's version most likely still to come. It says nothing about the
+// firmware: the version is read once more when the line is quiet. A meter that keeps answering
+// so is given up on; amid its stray lines it is told to be printing (once), not to be of the
+// wrong version.
+void TMain::VersionReadAgain(const std::string& read)
+{
+    const bool amidStrays = Step->Strays.Noisy();
+    SettleLine();
+    if (ReadAgainOnceQuiet(*this, read) || !PortOpen() || Waits.ClosingPort()) return;
+    if (!amidStrays) {
+        RefuseVersion();
+        return;
+    }
+    if (Step->Strays.AnswersOnlyStrays()) MessageDlg(texts::MeterPrinting, TMsgDlgType::mtWarning, mbOK);
+    EndIdentification("");
+}
 
 // The reply event once the meter is identified. The head leaves the queue first, so the next
 // command is on its way while this reply is handed on.

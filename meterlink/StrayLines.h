@@ -31,6 +31,9 @@ public:
     // The wait for the line to fall quiet was given up on after PrintingMilliseconds, lines still
     // coming: the meter counts as printing. True when the user is to be told (once per connection).
     bool NeverFellQuiet();
+    // A read was given up on, answered again and again by lines that were no answer to it: the
+    // meter counts as printing. True when the user is to be told (once per connection).
+    bool AnswersOnlyStrays() { return Counts(); }
 
     // The meter prints: from the moment it counted as such until a command is answered cleanly.
     bool Printing() const { return FPrinting; }

@@ -172,6 +172,7 @@ public:
     void DecodeControlReply(int value);
     void AcceptVersion(const std::string& version);
     void RefuseVersion();
+    void VersionReadAgain(const std::string& read);
     void EndIdentification(const std::string& message);
     void GiveUpLink();
     bool Reconnected();

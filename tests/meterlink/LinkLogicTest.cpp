@@ -48,6 +48,22 @@ TEST(LinkLogicTest, VersionsAreComparedByteByByteAndTheBoundsAreRefused)
     EXPECT_EQ(CompareBytes("4.02", "4.02"), 0);
 }
 
+// What answers a version read as a version at all; anything else is taken for a stray line.
+TEST(LinkLogicTest, AVersionBeginsWithADigitAndHoldsOnlyDigitsLettersAndDots)
+{
+    struct Case {
+        const char* reply;
+        bool version;
+    };
+    const Case cases[] = {{"4.10", true},  {"10.2", true},          {"4", true},     {"4.02b", true},
+                          {"", false},     {"#?!~junk~!?#", false}, {"\x06", false}, {"V4.10", false},
+                          {"4.10 ", false}, {"4,10", false},        {"4.\xE9", false}, {"*", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(HasVersionShape(c.reply), c.version);
+    }
+}
+
 TEST(LinkLogicTest, ControlValuesAreMaskedThenDecoded)
 {
     struct Case {

@@ -143,6 +143,72 @@ INSTANTIATE_TEST_SUITE_P(Junk, PrintingWatchTest, kJunkCases,
                          [](const auto& info) { return std::string(info.param.name); });
 
 
+struct OpeningCase {
+    const char* name;
+    int everyMs;          // a line of junk this often once the opening begins (0: none)
+    int before;           // replies a line of junk comes before (-1: every reply)
+    const char* version;  // what the meter holds in its version register
+    bool connected;       // the meter is identified in the end
+    std::size_t versionReads;  // if not: how often the version was read
+    Lines boxes;
+    Line line = Line::Tcp;
+};
+void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
+
+const char kMismatch[] = "Compiler and meter versions do not match";
+
+class PrintingOpeningTest : public ::testing::TestWithParam<OpeningCase> {};
+
+// The user opens the port while the meter prints: a line of junk comes before the answer to the
+// version read. The junk is no version at all, so it says nothing about the meter's firmware: the
+// version is read again once the line is quiet. A meter that keeps printing is told once; once it
+// stops the opening goes on. A version outside the range is still refused at once. A meter that
+// puts junk before every answer is given up on as a printing one, without a version box.
+TEST_P(PrintingOpeningTest, JunkBeforeTheVersionIsNoVersionMismatch)
+{
+    const OpeningCase c = GetParam();
+    sim::MeterConfig config;
+    config.version = c.version;
+    test::MeterWorkbench bench(config);
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("", c.line, false));
+    TMain& main = *bench.window;
+    bench.core->switches.junkEveryMs = c.everyMs;
+    bench.core->switches.garbageCount = c.before;
+    // The user reads a box, then stops the printing macro.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!bench.BoxTexts().empty()) bench.core->switches.junkEveryMs = 0;
+    });
+    user.start(5);
+    const test::Rescue rescue([&] { bench.core->switches = sim::Switches(); }, 60000);
+
+    bench.OpenPort();
+    ASSERT_TRUE(test::WaitUntil([&] { return main.CommandQueue->Count() == 0 && !main.LinkBusy; }, 60000));
+
+    EXPECT_FALSE(rescue.Fired()) << "the opening ended by itself";
+    EXPECT_EQ(bench.BoxTexts(), c.boxes);
+    EXPECT_EQ(main.PortOpen(), c.connected);
+    EXPECT_EQ(main.LinkConnected, c.connected);
+    const Lines wire = bench.Wire();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire[0], "SR1000*");
+    if (c.connected) EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR1010*"), 1) << "the opening went on to its end";
+    else EXPECT_EQ(wire, Lines(c.versionReads, "SR1000*")) << "the version read again, then refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Junk, PrintingOpeningTest,
+    ::testing::Values(OpeningCase{"JunkBeforeTheVersion", 0, 1, "4.10", true, 0, {}},
+                      OpeningCase{"Every50ms", 50, 1, "4.10", true, 0, {kPrinting}},
+                      OpeningCase{"JunkBeforeAVersionOutOfRange", 0, 1, "3.99", false, 2, {kMismatch}},
+                      OpeningCase{"JunkBeforeEveryReply", 0, -1, "4.10", false, 9, {kPrinting}},
+                      OpeningCase{"JunkBeforeTheVersionSerial", 0, 1, "4.10", true, 0, {}, Line::Serial},
+                      OpeningCase{"Every50msSerial", 50, 1, "4.10", true, 0, {kPrinting}, Line::Serial},
+                      OpeningCase{"JunkBeforeAVersionOutOfRangeSerial", 0, 1, "3.99", false, 2, {kMismatch},
+                                  Line::Serial},
+                      OpeningCase{"JunkBeforeEveryReplySerial", 0, -1, "4.10", false, 9, {kPrinting}, Line::Serial}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A meter that answers every command of the transfer after the reply time-out; the user answers
 // the time-out question Retry each time, so each command is answered twice: its late first answer
 // and the answer to the re-send. The second answer is expected, not a line nobody asked for: the
