@@ -94,11 +94,13 @@ void TMain::SynMemo1GutterClick(int line)
 
 // A reply to the read of the execution-address register: the mark moves to the line of that
 // address, and while the macro runs the control register is read next, so the two are polled in
-// turn. A reply that is no integer raises the conversion error before the new mark is placed and
-// before the next read: the poll stops there, and the error box tells why.
-void TMain::ExecutionAddressReply(const std::string& reply)
+// turn. A reply that is no integer takes the old mark and places none, and no read follows here:
+// false, and the caller treats the reply as the stray line it most likely was (the address is
+// read again once the line is quiet).
+bool TMain::ExecutionAddressReply(const std::string& reply)
 {
     TakeExecMarkFromGutter(*this);
+    if (!ParseReplyNumber(reply).IsInteger) return false;
     const int line = BreakPoints->AddressToLine(reply);
     if (line != 0) {
         // A line past the end of the text (an edit after the compile) takes no mark.
@@ -109,6 +111,7 @@ void TMain::ExecutionAddressReply(const std::string& reply)
     }
     // A closing polls nothing more.
     if (!MacroHalted && !Waits.ClosingPort()) QueueReadOnce(*CommandQueue, ReadCommandFor(ControlRegister));
+    return true;
 }
 
 // After each repaint: the execution line keeps its colour while the caret stands on it.

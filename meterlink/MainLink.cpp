@@ -302,7 +302,7 @@ bool TMain::DispatchNumericRead(const std::string& reg, const std::string& reply
         else if (address.Value >= 0) MeterAddress = IntToStr(address.Value);
     }
     if (reg == IntToStr(WatchpointRegister)) {
-        ExecutionAddressReply(reply);
+        if (!ExecutionAddressReply(reply)) badNumber = true;
     } else if (FrmDeviceInfo) {
         for (int row = 0; row < FrmDeviceInfo->StringGrid1->rowCount(); ++row)
             if (FrmDeviceInfo->Cell(2, row) == reg) FrmDeviceInfo->SetCell(1, row, reply);

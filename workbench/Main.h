@@ -162,7 +162,7 @@ public:
     int FindWatchRow(const std::string& reg);
     void UpdateWatchRow(int row, const std::string& reply);
     void WatchWaits(int row);
-    void ExecutionAddressReply(const std::string& reply);
+    bool ExecutionAddressReply(const std::string& reply);
     // The link's own steps.
     void SendHead();
     void SendFailed();

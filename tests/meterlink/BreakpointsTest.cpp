@@ -127,6 +127,42 @@ TEST(BreakpointsTest, TheMacroRunsIntoTheBreakpointAndTheExecutionLineStandsTher
     EXPECT_TRUE(d.Boxes().empty());
 }
 
+// A macro that prints a line just as the execution address is read: the junk comes first and is
+// taken for the address. It is no address at all, so it says nothing about where the macro
+// stands: no box, and the address is read again once the line is quiet, so the execution line
+// still comes to stand where the macro halted.
+TEST(BreakpointsTest, JunkAnsweringTheExecutionAddressReadIsReadAgainWithoutABox)
+{
+    for (const MeterWorkbench::Line line : {MeterWorkbench::Line::Tcp, MeterWorkbench::Line::Serial}) {
+        SCOPED_TRACE(line == MeterWorkbench::Line::Tcp ? "TCP/IP" : "serial");
+        MeterWorkbench bench(WithTrace({"90", "96", "100", "104", "108"}));
+        TMain& main = line == MeterWorkbench::Line::Tcp ? bench.StartTcp() : bench.StartSerial();
+        bench.DownloadDebugMacro();
+        ASSERT_TRUE(main.MacroDownloaded);
+        bench.fixture->Boxes.Clear();
+        bench.Mark();
+        // The reply to the read after the control read of the click gets a line of junk before it.
+        bool junk = false;
+        bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+            if (junk || command != "SR1010*") return;
+            junk = true;
+            bench.core->switches.garbageCount = 1;
+        };
+
+        emit main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
+
+        EXPECT_TRUE(WaitUntil([&] { return main.ExecMarkLine() == 3 && main.CommandQueue->Count() == 0; }, 30000))
+            << "the execution line stands where the macro halted";
+        EXPECT_TRUE(junk);
+        EXPECT_EQ(bench.fixture->Boxes.Texts(), Lines{});
+        const Lines wire = bench.Wire();
+        ASSERT_GE(wire.size(), 6u);
+        EXPECT_EQ(Lines(wire.begin(), wire.begin() + 6),
+                  (Lines{"SW1021,104*", "SR1021*", "SW1010,8*", "SR1010*", "SR1011*", "SR1011*"}));
+        EXPECT_TRUE(main.MacroHalted);
+    }
+}
+
 // Clearing the breakpoint on the execution line takes both marks; the execution-address read of
 // the click puts the execution line back where the halted macro stands.
 TEST(BreakpointsTest, AClickOnTheExecutionLineClearsItsBreakpointAndDisarms)
@@ -541,8 +577,10 @@ TEST(BreakpointsTest, EachExecutionAddressReplyMovesTheMarkToItsLine)
         {"108", 4, 4, kHighlight, {"SR1011*", "SR1010*"}, false},
         // No line has that address: a mark on no line, caret and colour left alone.
         {"999", 0, 8, clNone, {"SR1011*", "SR1010*"}, false},
-        // Not a number: reported, the old mark gone, and the poll stops.
-        {"1x", 0, 8, clNone, {"SR1011*"}, true},
+        // Not a number: taken for a stray line, the old mark gone and the address read again
+        // when the line is quiet; a meter that keeps answering so is given up on after eight
+        // reads again, with no box amid the lines taken for stray ones, and the poll stops.
+        {"1x", 0, 8, clNone, Lines(9, "SR1011*"), false},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.address);
