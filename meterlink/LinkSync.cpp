@@ -91,6 +91,15 @@ bool ReplyPace::TakeOwed(std::int64_t now)
     return true;
 }
 
+void ReplyPace::KeepOnlyOwed()
+{
+    const int owed = Owed;
+    const std::int64_t until = OwedUntil;
+    *this = ReplyPace();
+    Owed = owed;
+    OwedUntil = until;
+}
+
 // Half as long again as the longest reply: a reply may come somewhat later than any before it.
 int ReplyPace::QuietMilliseconds() const
 {

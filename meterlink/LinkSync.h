@@ -96,6 +96,9 @@ public:
     bool Owes(std::int64_t now) const { return Owed > 0 && now < OwedUntil; }
     // A line came that may be one of them: true when it is taken as such.
     bool TakeOwed(std::int64_t now);
+    // The meter is identified anew on the same line: nothing learned counts any more, but the
+    // answers it owes may still come.
+    void KeepOnlyOwed();
 
 private:
     std::int64_t SentAt = -1;

@@ -99,8 +99,10 @@ void TMain::OpenPort()
     if (RefusedWhileWaiting()) return;
     ListenWith(&TMain::IDMeter);
     // A new connection, or the same one identified anew: nothing of the old one counts (a write
-    // of the old connection is never sent again on this one).
-    Step->Reset();
+    // of the old connection is never sent again on this one). On a line that stays open, the
+    // answers the meter still owes are let arrive before the version is read.
+    if (PortOpen()) Step->Renew();
+    else Step->Reset();
     ApdDataPacket1->SetEnabled(true);
     try {
         if (ApdComPort1->DeviceLayer() == dlWin32) {

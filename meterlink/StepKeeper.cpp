@@ -52,6 +52,19 @@ void StepKeeper::Reset()
     Control.Reset();
 }
 
+void StepKeeper::Renew()
+{
+    const bool settling = Settling();
+    ReplyPace owed = Pace;
+    owed.KeepOnlyOwed();
+    Reset();
+    Pace = owed;
+    if (!settling) return;
+    // The wait goes on from where it was: its start and the last byte seen stay.
+    Sync.BeginSettling();
+    Quiet.start();
+}
+
 // Quiet once the answers still owed have come (or their time is over) and no byte has come for
 // the meter's quiet time since; an endless stream is given up on.
 void StepKeeper::Look()

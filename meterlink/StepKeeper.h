@@ -37,6 +37,9 @@ public:
     // A new connection (or the link closed): a wait ends without OnQuiet, and nothing learned
     // about the meter counts any more.
     void Reset();
+    // The meter identified anew on a line that stays open: as Reset, but what the meter may still
+    // send for commands already on the wire is let arrive (and dropped) before the next command.
+    void Renew();
 
     // Milliseconds of a steady clock, for the pace.
     std::int64_t Now() const { return Clock.elapsed(); }

@@ -169,11 +169,12 @@ TEST(ReplyPaceTest, TheCopiesOfACommandSentAgainCountFromTheFirst)
 // The answers a meter may still owe to the copies of a command sent again after its time-out:
 // each line that comes while one is owed is taken as such, up to one per copy, until the copy's
 // time-out or half as long again as the meter took for the first answer, whichever is longer
-// (within LongestOwedMilliseconds); the next command starts afresh.
+// (within LongestOwedMilliseconds); the next command starts afresh. The meter identified anew on
+// the same line forgets its pace but still owes those answers.
 TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
 {
-    // 's' sent, 'a' sent again (`value`: the copy's time-out), 'r' answered, 'x' a line (`value`:
-    // 1 when it is to be taken as owed).
+    // 's' sent, 'a' sent again (`value`: the copy's time-out), 'r' answered, 'k' identified anew
+    // on the same line, 'x' a line (`value`: 1 when it is to be taken as owed).
     struct Step {
         char kind;
         std::int64_t at;
@@ -195,6 +196,7 @@ TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
         {"a copy sent after a long question is waited for within bounds",
          {{'s', 0}, {'a', 60000, 5000}, {'r', 60600}, {'x', 69999, 1}, {'x', 70000, 0}}},
         {"the next command sent", {{'s', 0}, {'a', 100, 5000}, {'r', 300}, {'s', 400}, {'x', 500, 0}}},
+        {"identified anew", {{'s', 0}, {'a', 60, 5000}, {'r', 200}, {'k', 300}, {'x', 860, 1}, {'x', 870, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,10 @@ TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
             if (step.kind == 's') pace.Sent(step.at);
             if (step.kind == 'a') pace.SentAgain(step.at, step.value);
             if (step.kind == 'r') pace.Answered(step.at);
+            if (step.kind == 'k') {
+                pace.KeepOnlyOwed();
+                EXPECT_EQ(pace.Longest(), 0) << "the pace is forgotten";
+            }
             if (step.kind == 'x') EXPECT_EQ(pace.TakeOwed(step.at), step.value == 1) << "line at " << step.at;
         }
         EXPECT_FALSE(pace.Owes(200000));

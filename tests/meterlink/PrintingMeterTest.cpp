@@ -272,6 +272,8 @@ public:
     void Arm(int count) { Left = count; }
     bool Done() const { return Left == 0 && Pending.empty(); }
     int SentAgain() const { return Again; }
+    // Runs once a copy has been heard (its answer still to come).
+    std::function<void()> OnAgain;
 
 private:
     void Heard(const std::string& command)
@@ -283,6 +285,7 @@ private:
         if (again) {
             Bench.core->switches.delayMs = kAgainMs;
             ++Again;
+            if (OnAgain) QTimer::singleShot(0, Bench.window.get(), OnAgain);
             return;
         }
         if (Left == 0 || !Slows(command)) return;
@@ -398,6 +401,41 @@ TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kPrinting), 0);
     const Lines memo = bench.MemoLines();
     EXPECT_EQ(std::count(memo.begin(), memo.end(), kUnasked), 0) << "no line nobody asked for";
+}
+
+// F5 halts the macro; the control read after its write is answered late and sent again on Retry,
+// and F5 returns on the first answer. F9 pressed at once identifies the meter anew on the same
+// line: the answer the meter still owes to the read is let arrive first, so it is not taken for
+// the version, and the download goes on to the end.
+TEST(LateCopiesDownloadTest, F9WhileAnAnswerIsOwedIdentifiesTheMeterByItsOwnVersion)
+{
+    const int registers = 4;
+    std::string cmp;
+    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    TMain& main = *bench.window;
+    test::PatientAnswerer answers(0);
+    answers.Script.assign(10, mrRetry);
+    answers.OnShown = [&](const MessageRecord& shown) {
+        if (shown.Text == kTcpQuestion) main.Timer1->SetInterval(MeterPort::DefaultReplyTimeOut);
+    };
+    LateCopies late(bench, [](const std::string& command) { return command == "SR1010*"; });
+    late.Arm(1);
+
+    main.MacroOnOff1->trigger();
+    ASSERT_TRUE(main.MacroHalted);
+    EXPECT_EQ(late.SentAgain(), 1);
+    bench.Download();
+
+    for (const MessageRecord& shown : answers.Shown) EXPECT_EQ(shown.Text, kTcpQuestion);
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+    const Lines memo = bench.MemoLines();
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
+    EXPECT_TRUE(main.MacroDownloaded);
+    for (int i = 0; i < registers; ++i)
+        EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i))
+            << "register " << 2000 + i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Late, LateCopiesTest,
