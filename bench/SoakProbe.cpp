@@ -49,7 +49,11 @@ qint64 SoakClock()
 SoakApplication::SoakApplication(int& argc, char** argv) : UlmarApplication(argc, argv)
 {
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { MaxDepth = std::max(MaxDepth, Depth); });
+            [this] {
+                if (Depth <= MaxDepth) return;
+                MaxDepth = Depth;
+                if (Deeper) Deeper(Depth);
+            });
 }
 
 bool SoakApplication::notify(QObject* receiver, QEvent* event)

@@ -24,6 +24,7 @@ public:
     SoakApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     int MaxSleepingDepth() const { return MaxDepth; }
+    std::function<void(int)> Deeper;  // told of each new deepest nesting
 
 private:
     int Depth = 0;

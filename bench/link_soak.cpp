@@ -459,6 +459,15 @@ void Soak::SetUp()
             Plan.erase(Plan.begin());
         }
     };
+    // A wait three deep or more: what led there.
+    App.Deeper = [this](int depth) {
+        if (depth < 3) return;
+        std::printf("WAITS NESTED %d DEEP (operations under way:", depth);
+        for (const ActiveOp& op : Active) std::printf(" \"%s\"", op.Name.c_str());
+        std::printf(")\n");
+        PrintTrace();
+        std::fflush(stdout);
+    };
     Boxes->Trace = [this](const std::string& text) {
         Trace(sim::Printable(text));
         if (!Opt.traceBox.empty() && text.find(Opt.traceBox) != std::string::npos && TracedBoxes++ < 3) {
@@ -563,6 +572,8 @@ void Soak::DownloadsSoak()
 
 void Soak::OneDownload(int registers)
 {
+    // After Close Port the user opens the port again before pressing F9.
+    if (!W->PortOpen() && !W->LinkConnected) Do("Open Port", [this] { W->Connect1->trigger(); });
     std::vector<std::pair<std::string, std::string>> image;
     std::string cmp;
     for (int i = 0; i < registers; ++i) {
