@@ -163,6 +163,11 @@ bool ReplyShapes::Doubt(const std::string& queuedCommand, const std::string& rep
     return false;
 }
 
+bool ReplyShapes::LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const
+{
+    return AnswersLateOnPurpose(queuedCommand) && UnlikeWrites(queuedCommand, reply);
+}
+
 bool ReplyShapes::UnlikeWrites(const std::string& command, const std::string& reply) const
 {
     return !WriteShapes.empty() && WriteShapes.count(WriteShape(command, reply)) == 0;

@@ -124,6 +124,11 @@ public:
     // True when `reply` to `queuedCommand` is to be doubted: the command goes out once more.
     // Otherwise the reply is learned.
     bool Doubt(const std::string& queuedCommand, const std::string& reply);
+    // A command answered late on purpose (an erase) takes whatever line comes, and waits for no
+    // other. True when `reply` is unlike every answer this meter gave to its writes: most likely a
+    // stray line with the true answer still to come, so the line must fall quiet before the next
+    // command goes out.
+    bool LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const;
 
 private:
     bool UnlikeWrites(const std::string& command, const std::string& reply) const;

@@ -27,7 +27,8 @@ void TMain::ListenWith(void (TMain::*handler)(const std::string&))
 // quiet before anything more goes out. So is a reply unlike what this meter answers to such a
 // command (a stray line, with the true reply still to come): the command then goes out once more.
 // A reply to a command that was sent again is taken, and the line must fall quiet before the next
-// command goes out: the answers to its other copies may still come.
+// command goes out: the answers to its other copies may still come. So is a doubtful answer to an
+// erase.
 bool TMain::LineInStep(const std::string& line)
 {
     LinkSync& sync = Step->Sync;
@@ -43,7 +44,10 @@ bool TMain::LineInStep(const std::string& line)
         // before the next command is sent.
         if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
         Step->Strays.Answered(Step->Now());
-        if (sync.SettleAfterReply(lateOnPurpose)) Step->Settle();
+        // An erase answered by a line unlike this meter's write answers ends its wait all the
+        // same, but its true answer may still come: the line falls quiet before the next command.
+        const bool inDoubt = Step->Shapes.LateAnswerInDoubt(command, line);
+        if (sync.SettleAfterReply(lateOnPurpose) || inDoubt) Step->Settle();
         return true;
     }
     case LineFate::Unasked:

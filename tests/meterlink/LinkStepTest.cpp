@@ -655,5 +655,88 @@ INSTANTIATE_TEST_SUITE_P(Lines, ControlJunkTest,
                                            ControlJunkCase{"HaltTcpThreeJunkLines", test::MeterWorkbench::Line::Tcp, false, 3}),
                          [](const ::testing::TestParamInfo<ControlJunkCase>& info) { return info.param.name; });
 
+
+// --- the erase under junk ---
+
+// A download of the debug macro whose erase is answered behind a junk line (the reply after it
+// gets one too when two are asked for), whole or byte by byte from a slower meter. The erase
+// takes any line, but a junk line is no answer of this meter to a write: the download goes on in
+// step once the line is quiet, the meter holds the image, the control writes are the download's
+// own, and F5 afterwards halts the macro from what the meter holds, with the caption agreeing.
+struct EraseJunkCase {
+    const char* name;
+    test::MeterWorkbench::Line line;
+    int junkLines;  // replies preceded by a line of junk, from the erase's on
+    int pieceBytes;  // each reply comes in pieces of this many bytes, 20 ms apart (0: whole)
+    int delayMs;     // each reply this late
+};
+void PrintTo(const EraseJunkCase& c, std::ostream* out) { *out << c.name; }
+
+class EraseJunkTest : public ::testing::TestWithParam<EraseJunkCase> {};
+
+Lines ControlWrites(const Lines& wire)
+{
+    Lines writes;
+    for (const std::string& command : wire)
+        if (command.rfind("SW1010,", 0) == 0) writes.push_back(command);
+    // A write sent once more is the same write.
+    writes.erase(std::unique(writes.begin(), writes.end()), writes.end());
+    return writes;
+}
+
+TEST_P(EraseJunkTest, ADownloadWhoseEraseIsAnsweredBehindJunkStaysInStep)
+{
+    const EraseJunkCase c = GetParam();
+    test::MeterWorkbench bench;
+    TMain& main = c.line == test::MeterWorkbench::Line::Serial ? bench.StartSerial() : bench.StartTcp();
+    // The halt's read-back is the command before the erase.
+    bool halted = false;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        if (command == "SW1010,16*") halted = true;
+        else if (halted && command == "SR1010*") {
+            halted = false;
+            bench.core->switches.garbageCount = c.junkLines;
+        }
+    };
+
+    bench.core->switches.fragmentBytes = c.pieceBytes;
+    bench.core->switches.fragmentPauseMs = 20;
+    bench.core->switches.delayMs = c.delayMs;
+    bench.DownloadDebugMacro();
+    ASSERT_TRUE(bench.Settle());
+    bench.core->observer = nullptr;
+    bench.fixture->Boxes.Clear();
+
+    EXPECT_EQ(bench.core->switches.garbageCount, 0) << "every junk line was sent";
+    EXPECT_EQ(bench.core->EraseMacroCount(), 1);
+    EXPECT_EQ(bench.core->Read("100"), "1");
+    EXPECT_EQ(bench.MemoLines().back(), kFinished);
+    EXPECT_EQ(Warnings(bench.MemoLines()), Lines{});
+    EXPECT_EQ(ControlWrites(bench.Wire()), (Lines{"SW1010,16*", "SW1010,0*"}));
+    EXPECT_EQ(bench.core->Control(), 0);
+    EXPECT_EQ(ControlValue, bench.core->Control());
+    EXPECT_EQ(main.MacroOnOff1->text().toStdString(), "Halt Macro");
+    bench.Mark();
+
+    main.MacroOnOff1->trigger();
+    ASSERT_TRUE(bench.Settle());
+
+    EXPECT_EQ(ControlWrites(bench.Wire()), Lines{"SW1010,16*"}) << "F5 halts what the meter holds";
+    EXPECT_EQ(bench.core->Control(), 16);
+    EXPECT_EQ(ControlValue, bench.core->Control());
+    EXPECT_TRUE(main.MacroHalted);
+    EXPECT_EQ(main.MacroOnOff1->text().toStdString(), "Start Macro");
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EraseJunkTest,
+    ::testing::Values(EraseJunkCase{"OneJunkLineTcp", test::MeterWorkbench::Line::Tcp, 1, 0, 0},
+                      EraseJunkCase{"TwoJunkLinesSerial", test::MeterWorkbench::Line::Serial, 2, 0, 0},
+                      EraseJunkCase{"OneJunkLineInPiecesSerial", test::MeterWorkbench::Line::Serial, 1, 7, 0},
+                      EraseJunkCase{"TwoJunkLinesByteByByteTcp", test::MeterWorkbench::Line::Tcp, 2, 1, 100},
+                      EraseJunkCase{"TwoJunkLinesByteByByteSerial", test::MeterWorkbench::Line::Serial, 2, 1, 300}),
+    [](const ::testing::TestParamInfo<EraseJunkCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace ulmar
