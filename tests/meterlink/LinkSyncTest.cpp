@@ -250,4 +250,32 @@ TEST(ReplyShapesTest, AReplyUnlikeWhatThisMeterAnswersIsDoubtedOnce)
          {{"SW1,5*", "OK", false}, {"SW1999 ERASE MACRO*", "junk", false}, {"SW1999 INIT*", "0", false}});
 }
 
+// An erase takes whatever line comes; a line unlike this meter's answers to its writes leaves its
+// answer in doubt. A meter that showed no write answer yet leaves nothing in doubt.
+TEST(ReplyShapesTest, AnEraseAnswerUnlikeTheWriteAnswersIsInDoubt)
+{
+    const struct {
+        const char* name;
+        const char* writeAnswer;  // what the meter answered a write with ("" = no write yet)
+        const char* command;
+        const char* reply;
+        bool inDoubt;
+    } cases[] = {
+        {"the ACK of an ACK meter", "\x06", "SW1999 ERASE MACRO*", "\x06", false},
+        {"junk on an ACK meter", "\x06", "SW1999 ERASE MACRO*", "#?!~junk~!?#", true},
+        {"junk before the OEM erase's answer", "\x06", "SW1999 ERASE OEM*", "#?!~junk~!?#", true},
+        {"an echo of the erase", "SW1,5", "SW1999 ERASE MACRO*", "SW1999 ERASE MACRO", false},
+        {"junk before any write", "", "SW1999 ERASE MACRO*", "#?!~junk~!?#", false},
+        {"a plain write is doubted otherwise", "\x06", "SW2,6*", "#?!~junk~!?#", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyShapes shapes;
+        if (*c.writeAnswer) {
+            ASSERT_FALSE(shapes.Doubt("SW1,5*", c.writeAnswer));
+        }
+        EXPECT_EQ(shapes.LateAnswerInDoubt(c.command, c.reply), c.inDoubt);
+    }
+}
+
 }  // namespace
