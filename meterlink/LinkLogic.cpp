@@ -53,7 +53,7 @@ bool HasVersionShape(const std::string& reply)
 {
     auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
     auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (reply.empty() || !digit(reply[0])) return false;
+    if (reply.empty() || reply[0] == '.') return false;
     for (const unsigned char c : reply)
         if (!digit(c) && !letter(c) && c != '.') return false;
     return true;

@@ -23,8 +23,8 @@ std::string WithoutNodeAddress(const std::string& sent);
 int CompareBytes(const std::string& a, const std::string& b);
 // The meter's version lies strictly between the compiler's bounds ('10.0' < '4.02').
 bool VersionAccepted(const std::string& version, const std::string& minimum, const std::string& maximum);
-// A firmware version begins with a digit and holds only digits, letters and dots ("4.10"); a line
-// of any other shape answering the version read is no version at all (a stray line).
+// A firmware version holds only digits, letters and dots ("4.10"), not beginning with a dot; a
+// line of any other shape answering the version read is no version at all (a stray line).
 bool HasVersionShape(const std::string& reply);
 // Meters from version "4.02" on offer the single-step mode.
 bool SupportsSingleStep(const std::string& version);

@@ -49,15 +49,16 @@ TEST(LinkLogicTest, VersionsAreComparedByteByByteAndTheBoundsAreRefused)
 }
 
 // What answers a version read as a version at all; anything else is taken for a stray line.
-TEST(LinkLogicTest, AVersionBeginsWithADigitAndHoldsOnlyDigitsLettersAndDots)
+TEST(LinkLogicTest, AVersionHoldsOnlyDigitsLettersAndDots)
 {
     struct Case {
         const char* reply;
         bool version;
     };
     const Case cases[] = {{"4.10", true},  {"10.2", true},          {"4", true},     {"4.02b", true},
-                          {"", false},     {"#?!~junk~!?#", false}, {"\x06", false}, {"V4.10", false},
-                          {"4.10 ", false}, {"4,10", false},        {"4.\xE9", false}, {"*", false}};
+                          {"", false},     {"#?!~junk~!?#", false}, {"\x06", false}, {"V4.10", true},
+                          {"4.10 ", false}, {"4,10", false},        {"4.\xE9", false}, {"*", false},
+                          {".4", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(HasVersionShape(c.reply), c.version);
