@@ -149,18 +149,34 @@ std::string ReadRegister(const std::string& command)
 
 bool ReplyShapes::Doubt(const std::string& queuedCommand, const std::string& reply)
 {
+    Unconfirmed = {};
     if (queuedCommand.size() < 3 || AnswersLateOnPurpose(queuedCommand)) return false;
-    // The command went out once more already: its reply stands.
     const bool again = queuedCommand == Doubted;
     Doubted.clear();
     const bool write = queuedCommand[1] == 'W';
-    if (!again && (write ? UnlikeWrites(queuedCommand, reply) : UnlikeReads(queuedCommand, reply))) {
+    const bool unlike = write ? UnlikeWrites(queuedCommand, reply) : UnlikeReads(queuedCommand, reply);
+    if (unlike && !again) {
         Doubted = queuedCommand;
         return true;
     }
-    if (write) LearnWrite(queuedCommand, reply);
-    else LearnRead(queuedCommand, reply);
+    // The command went out once more already: its reply stands. One unlike this meter's answers
+    // may still be a stray line with the copy's own answer to come: it is learned only once the
+    // line has stayed quiet after it.
+    if (unlike) Unconfirmed = {queuedCommand, reply};
+    else Learn(queuedCommand, reply);
     return false;
+}
+
+void ReplyShapes::Confirm()
+{
+    if (!Unconfirmed.first.empty()) Learn(Unconfirmed.first, Unconfirmed.second);
+    Unconfirmed = {};
+}
+
+void ReplyShapes::Learn(const std::string& command, const std::string& reply)
+{
+    if (command[1] == 'W') LearnWrite(command, reply);
+    else LearnRead(command, reply);
 }
 
 bool ReplyShapes::LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const

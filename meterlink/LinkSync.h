@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace ulmar {
 
@@ -113,7 +114,9 @@ private:
 // What this meter answers on this connection: to its writes (one fixed line, whatever it is, or
 // the value written echoed back) and to the reads of each register (a number, or not). A reply
 // unlike all of them is taken for a sign of a shift: a stray line, with the true reply still to
-// come. The command then goes out once more, and the reply to that is taken whatever it is. What
+// come. The command then goes out once more, and the reply to that is taken whatever it is; when
+// it is unlike them too, the copy's own answer may still come behind it, so the line must fall
+// quiet before the next command, and the reply is learned only if nothing came meanwhile. What
 // the meter has not shown yet (its first write, a register read for the first time) is taken.
 class ReplyShapes {
 public:
@@ -129,8 +132,16 @@ public:
     // stray line with the true answer still to come, so the line must fall quiet before the next
     // command goes out.
     bool LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const;
+    // The reply just taken for a command sent again is unlike this meter's answers: the line must
+    // fall quiet before the next command goes out.
+    bool TakenInDoubt() const { return !Unconfirmed.first.empty(); }
+    // The line fell quiet after such a reply: it was the meter's answer, and is learned.
+    void Confirm();
+    // A line came after it: it was a stray one, and is not learned.
+    void Contradict() { Unconfirmed = {}; }
 
 private:
+    void Learn(const std::string& command, const std::string& reply);
     bool UnlikeWrites(const std::string& command, const std::string& reply) const;
     void LearnWrite(const std::string& command, const std::string& reply);
     bool UnlikeReads(const std::string& command, const std::string& reply) const;
@@ -139,6 +150,7 @@ private:
     std::set<std::string> WriteShapes;
     std::map<std::string, bool> ReadsNumbers;  // register -> every reply so far was a number
     std::string Doubted;                       // the command sent again after a doubted reply
+    std::pair<std::string, std::string> Unconfirmed;  // command and reply taken in doubt
 };
 
 // The write answered last. A stray line taken for its reply (a meter that never heard the write

@@ -28,7 +28,7 @@ void TMain::ListenWith(void (TMain::*handler)(const std::string&))
 // command (a stray line, with the true reply still to come): the command then goes out once more.
 // A reply to a command that was sent again is taken, and the line must fall quiet before the next
 // command goes out: the answers to its other copies may still come. So is a doubtful answer to an
-// erase.
+// erase, or to a command sent again after a doubted reply.
 bool TMain::LineInStep(const std::string& line)
 {
     LinkSync& sync = Step->Sync;
@@ -46,8 +46,11 @@ bool TMain::LineInStep(const std::string& line)
         Step->Strays.Answered(Step->Now());
         // An erase answered by a line unlike this meter's write answers ends its wait all the
         // same, but its true answer may still come: the line falls quiet before the next command.
-        const bool inDoubt = Step->Shapes.LateAnswerInDoubt(command, line);
-        if (sync.SettleAfterReply(lateOnPurpose) || inDoubt) Step->Settle();
+        const bool settle = sync.SettleAfterReply(lateOnPurpose) || Step->Shapes.LateAnswerInDoubt(command, line);
+        // So does a command sent again whose reply is unlike this meter's answers once more: most
+        // likely a stray line, with the copy's own answer still to come. It counts as one.
+        if (Step->Shapes.TakenInDoubt()) SettleLine();
+        else if (settle) Step->Settle();
         return true;
     }
     case LineFate::Unasked:

@@ -26,6 +26,7 @@ void StepKeeper::Settle()
     const std::int64_t now = Now();
     for (std::size_t line = 0; line < Matcher.PendingLines(); ++line)
         if (!Pace.TakeOwed(now)) break;
+    if (Matcher.PendingLines() > 0) Shapes.Contradict();
     Matcher.DropPending();
     if (Sync.Settling()) return;
     Sync.BeginSettling();
@@ -36,6 +37,8 @@ void StepKeeper::Settle()
 
 void StepKeeper::Cancel()
 {
+    // A reply taken in doubt is learned only from a line seen to fall quiet.
+    Shapes.Contradict();
     Quiet.stop();
     Sync.EndSettling();
 }
@@ -74,12 +77,14 @@ void StepKeeper::Look()
     if (bytes != BytesSeen) {
         BytesSeen = bytes;
         LastByte = now;
+        Shapes.Contradict();
     }
     if (Pace.Owes(now)) return;
     const int quiet = Pace.QuietMilliseconds();
     const bool fellQuiet = now - LastByte >= quiet;
     const bool givenUp = now - SettleStart >= std::max(LinkSync::SettleLimitMilliseconds, quiet + LinkSync::QuietMilliseconds);
     if (!fellQuiet && !givenUp) return;
+    if (fellQuiet) Shapes.Confirm();
     Cancel();
     if (OnQuiet) OnQuiet();
 }

@@ -728,3 +728,63 @@ TEST(BreakpointsTest, LoadingASourceFileLeavesNoExecutionLine)
     d.main.SynEditPaint();
     EXPECT_EQ(d.main.ActiveLineColor, clNone);
 }
+
+// Two breakpoints set on a halted macro of a slow meter whose replies come byte by byte while
+// lines of junk come now and then (a macro printing): the first write is answered behind junk, so
+// it goes out once more, and a line of junk comes before that copy's answer. That line ends the
+// copy's wait, but the copy's own answer, still to come, must not be taken for the read-back's,
+// nor the read-back's for the control register's: the second breakpoint's control write keeps
+// the macro halted and carries no bit of a breakpoint address.
+TEST(BreakpointsTest, JunkBeforeTheAnswerToAWriteSentAgainLeavesTheControlRegisterAlone)
+{
+    const struct {
+        const char* name;
+        MeterWorkbench::Line line;
+    } cases[] = {{"TCP/IP", MeterWorkbench::Line::Tcp}, {"serial", MeterWorkbench::Line::Serial}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Downloaded d(sim::MeterConfig(), c.line);
+        d.Halt();
+        ASSERT_EQ(d.bench.core->Control(), 0x10);
+        sim::Switches& meter = d.bench.core->switches;
+        meter.delayMs = 400;
+        meter.fragmentBytes = 1;
+        meter.fragmentPauseMs = 2;
+        meter.garbageCount = 2;
+        int copies = 0;
+        bool second = false;
+        d.bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+            if (command == "SW1021,104*" && ++copies == 2)
+                QTimer::singleShot(150, [&] { d.bench.SendUnasked("#?!~junk~!?#\r\n"); });
+            // The first breakpoint's control write has been read back: the user sets the second.
+            if (command == "SR1011*" && !second) {
+                second = true;
+                QTimer::singleShot(0, [&] { emit d.main.SynEdit->marginClicked(1, 4, Qt::NoModifier); });
+            }
+        };
+
+        emit d.main.SynEdit->marginClicked(1, 2, Qt::NoModifier);
+        // Armed breakpoints keep the control register and the execution address polled: the
+        // window is looked at once the second breakpoint's control write has been read back.
+        const auto readBack = [&] {
+            const Lines wire = d.bench.Wire();
+            const auto write = std::find_if(wire.rbegin(), wire.rend(),
+                                            [](const std::string& w) { return w.rfind("SW1010,", 0) == 0; });
+            return second && d.bench.core->Read("1022") == "112" && write != wire.rend() &&
+                   std::find(wire.rbegin(), write, "SR1010*") != write;
+        };
+        ASSERT_TRUE(WaitUntil(readBack, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return ControlValue == d.bench.core->Control(); }, 10000));
+        d.bench.core->observer = nullptr;
+
+        EXPECT_EQ(copies, 2);
+        for (const std::string& command : d.bench.Wire())
+            if (command.rfind("SW1010,", 0) == 0) {
+                EXPECT_EQ(command, "SW1010,24*");
+            }
+        EXPECT_EQ(d.bench.core->Control(), 0x18);
+        EXPECT_EQ(d.bench.core->Read("1021"), "104");
+        EXPECT_EQ(d.main.MacroOnOff1->text().toStdString(), "Start Macro");
+        EXPECT_FALSE(d.main.SingleStep->isChecked());
+    }
+}

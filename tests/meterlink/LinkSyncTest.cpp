@@ -215,37 +215,51 @@ TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
     }
 }
 
-// Each step: the command, the reply, whether it is doubted (the command goes out once more).
+// Each step: the command, the reply, whether it is doubted (the command goes out once more), and
+// for a reply taken in doubt what the line did next: 'q' it fell quiet, 'l' another line came.
 struct ShapeStep {
     const char* command;
     const char* reply;
     bool doubted;
+    char then = 0;
 };
 
 void Play(const char* name, const std::vector<ShapeStep>& steps)
 {
     SCOPED_TRACE(name);
     ReplyShapes shapes;
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(shapes.Doubt(steps[i].command, steps[i].reply), steps[i].doubted)
-            << "step " << i << ": " << steps[i].command << " -> " << steps[i].reply;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ShapeStep& step = steps[i];
+        EXPECT_EQ(shapes.Doubt(step.command, step.reply), step.doubted)
+            << "step " << i << ": " << step.command << " -> " << step.reply;
+        EXPECT_EQ(shapes.TakenInDoubt(), step.then != 0) << "step " << i;
+        if (step.then == 'q') shapes.Confirm();
+        if (step.then == 'l') shapes.Contradict();
+    }
 }
 
 TEST(ReplyShapesTest, AReplyUnlikeWhatThisMeterAnswersIsDoubtedOnce)
 {
     Play("a fixed answer to writes, then junk",
          {{"SW1,5*", "OK", false}, {"SW2,6*", "OK", false}, {"SW3,7*", "junk", true}, {"SW3,7*", "OK", false}});
-    Play("the first write teaches", {{"SW1,5*", "junk", false}, {"SW2,6*", "\x06", true}, {"SW2,6*", "\x06", false}});
-    Play("a doubted write's second reply stands and is learned",
-         {{"SW1,5*", "*", false}, {"SW2,6*", "x", true}, {"SW2,6*", "x", false}, {"SW3,7*", "x", false}});
+    Play("the first write teaches",
+         {{"SW1,5*", "junk", false}, {"SW2,6*", "\x06", true}, {"SW2,6*", "\x06", false, 'q'}, {"SW3,7*", "\x06", false}});
+    Play("a doubted write's second reply stands and is learned once the line stays quiet",
+         {{"SW1,5*", "*", false}, {"SW2,6*", "x", true}, {"SW2,6*", "x", false, 'q'}, {"SW3,7*", "x", false}});
+    Play("a doubted write's second reply with a line behind it is not learned",
+         {{"SW1,5*", "*", false},
+          {"SW2,6*", "junk", true},
+          {"SW2,6*", "junk", false, 'l'},
+          {"SW3,7*", "junk", true},
+          {"SW3,7*", "*", false}});
     Play("an echo of each value written",
          {{"SW1,5*", "5", false}, {"SW2,61*", "61", false}, {"SW3,7*", "SW3,7", false}, {"SW4,8*", "9", true}});
     Play("a register that read numbers, then junk",
          {{"SR7*", "58", false}, {"SR7*", "-4.5", false}, {"SR7*", "#junk#", true}, {"SR7*", "58", false}});
     Play("a register read for the first time, or one that read text",
          {{"SR7*", "junk", false}, {"SR7*", "58", false}, {"SR7*", "junk", false}, {"SR8*", "", false}});
-    Play("a number register that reads text twice is text from then on",
-         {{"SR7*", "1", false}, {"SR7*", "ABC", true}, {"SR7*", "ABC", false}, {"SR7*", "DEF", false}});
+    Play("a number register that reads text twice, then falls quiet, is text from then on",
+         {{"SR7*", "1", false}, {"SR7*", "ABC", true}, {"SR7*", "ABC", false, 'q'}, {"SR7*", "DEF", false}});
     Play("the commands answered late on purpose",
          {{"SW1,5*", "OK", false}, {"SW1999 ERASE MACRO*", "junk", false}, {"SW1999 INIT*", "0", false}});
 }

@@ -224,6 +224,13 @@ std::vector<std::string> MeterWorkbench::MemoLines() const
     return lines;
 }
 
+void MeterWorkbench::SendUnasked(const std::string& bytes)
+{
+    const QByteArray data = QByteArray::fromStdString(bytes);
+    if (pty && pty->IsOpen()) pty->SendUnasked(data);
+    else if (server) server->SendUnasked(data);
+}
+
 void MeterWorkbench::TimeOutSoon()
 {
     TMain* main = window.get();

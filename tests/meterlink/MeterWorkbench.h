@@ -134,6 +134,9 @@ public:
     // did not empty within the time given.
     bool Settle(int milliseconds = 30000);
 
+    // The meter puts `bytes` on its line unasked (TCP/IP or the serial line, whichever is up).
+    void SendUnasked(const std::string& bytes);
+
     // The commands the meter heard since the last Mark, as they came over the line.
     Lines Wire() const { return core->Log(); }
     void Mark() { core->ClearLog(); }
