@@ -397,6 +397,9 @@ void Soak::PressF9()
     StaleMarks.insert(marked.begin(), marked.end());
     Audit->Expect("F9 halts", kHalt, kHalt, ControlValue, F9Lasts);
     Audit->Expect("F9 runs", kHalt | kLock, 0, ControlValue, F9Lasts);
+    // A download that cannot go on (a meter that keeps printing) ends as Esc ends it: the port
+    // closes, and the closing clears the breakpoints as Close Port does.
+    Audit->Expect("F9 ends as Esc ends it", kArmed, 0, ControlValue, F9Lasts);
     W->SetStatusText(0, "");
     W->DownloadAll1->trigger();
 }
