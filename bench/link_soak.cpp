@@ -527,7 +527,7 @@ void Soak::Arm(Fault fault)
 
 void Soak::Trace(const std::string& what)
 {
-    constexpr std::size_t kRecent = 40;
+    constexpr std::size_t kRecent = 120;
     Recent.push_back(Seconds(SoakClock() - Began) + ": " + what);
     if (Recent.size() > kRecent) Recent.pop_front();
 }
