@@ -269,6 +269,7 @@ private:
     // table as they were, by design: the addresses marked then may or may not be in the meter until their line
     // is clicked again.
     std::set<std::string> StaleMarks;
+    bool AddressReported = false;
     long DownloadCommands = 0;
     qint64 F9Lasts = 0;  // how long F9's control writes may come after the press
     std::vector<std::pair<long, Fault>> Plan;  // faults at command counts of the download under way
@@ -827,6 +828,13 @@ void Soak::Watchdog()
     // time-out and the reading, up to a point: a link that keeps asking while the meter answers
     // is stuck as well.
     EndUnansweredErase(now);
+    // The meter answers to node address 0 only: any other address was read from a reply that was
+    // not the address register's.
+    if (MeterAddress != "0" && !AddressReported) {
+        AddressReported = true;
+        std::printf("NODE ADDRESS \"%s\" at %s\n", MeterAddress.c_str(), Seconds(now - Began).c_str());
+        PrintTrace();
+    }
     for (const ActiveOp& op : Active)
         if (now - op.Start > op.BoundMs + kPerBoxMs * std::min(kBoxesExcused, Boxes->Shown - op.BoxesAtStart)) Hang(op);
     if ((now - Began) / 60000 > Minutes) {
