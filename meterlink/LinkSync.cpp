@@ -61,19 +61,16 @@ void ReplyPace::SentAgain(std::int64_t now, int timeOut)
     LastCopyTimeOut = timeOut;
 }
 
-int ReplyPace::SinceFirstCopy(std::int64_t now) const
-{
-    if (FirstSentAt < 0) return 0;
-    return static_cast<int>(std::clamp<std::int64_t>(now - FirstSentAt, 0, LongestQuietMilliseconds));
-}
-
 void ReplyPace::Answered(std::int64_t now)
 {
     if (SentAt < 0) return;
-    const std::int64_t took = std::min<std::int64_t>(now - SentAt, LongestQuietMilliseconds);
+    // Replies keep their order: the first answer to a command sent more than once most likely
+    // answered its first copy, so this meter may take that long (the copy sent last says nothing
+    // of its pace, and a quiet wait measured from it would end before the other answers come).
+    const std::int64_t from = Copies > 1 && FirstSentAt >= 0 ? FirstSentAt : SentAt;
+    const std::int64_t took = std::min<std::int64_t>(now - from, LongestQuietMilliseconds);
     FLongest = std::max(FLongest, static_cast<int>(std::max<std::int64_t>(took, 0)));
-    // Replies keep their order: the first answer most likely answered the first copy, and the
-    // meter may take as long for each copy after it.
+    // The meter may take as long for each copy after the first.
     Owed = Copies - 1;
     if (Owed > 0) {
         const std::int64_t firstTook = std::max<std::int64_t>(now - FirstSentAt, 0);

@@ -82,11 +82,8 @@ public:
     // Times in milliseconds of one steady clock.
     void Sent(std::int64_t now);
     // The command went out once more, with a reply time-out of `timeOut` ms running for this
-    // copy: its pace counts from this copy, but the meter may still answer every copy since the
-    // first.
+    // copy: the meter may answer every copy since the first, and its pace counts from the first.
     void SentAgain(std::int64_t now, int timeOut = 0);
-    // How long ago the first copy of the outstanding command went out (0 when none is known).
-    int SinceFirstCopy(std::int64_t now) const;
     void Answered(std::int64_t now);
     int QuietMilliseconds() const;
     int Longest() const { return FLongest; }

@@ -230,6 +230,45 @@ TEST(DownloadSlowSerialTest, AnswersToTheHuntsCopiesAreNotTakenForLaterReplies)
     }
 }
 
+// F8 on a serial meter that answers in 0.8 s: the hunt sends the version read every 100 ms until
+// the first answer comes, and the meter answers every copy, one of the last later than the others.
+// That late answer must not be taken for the port register's, nor the port register's for the
+// address register's: the meter is identified with node address 0, and every later command goes
+// out without one.
+TEST(OpenSlowSerialTest, ALateAnswerToOneOfTheHuntsCopiesLeavesTheNodeAddressAlone)
+{
+    test::MeterWorkbench bench;
+    ASSERT_NO_FATAL_FAILURE(bench.Ready("", test::MeterWorkbench::Line::Serial, false));
+    bench.core->Write("1010", "24");
+    int copies = 0;
+    int late = 0;
+    QElapsedTimer first;
+    bench.core->observer = [&](const std::string& command, const sim::Reply&) {
+        bench.core->switches.delayMs = 800;
+        if (command != "SR1000*") return;
+        if (copies++ == 0) first.start();
+        // One of the last copies before the first answer comes is answered late.
+        if (late == 0 && first.elapsed() >= 600) {
+            late = copies;
+            bench.core->switches.delayMs = 1400;
+        }
+    };
+    bench.core->switches.delayMs = 800;
+    bench.fixture->Boxes.Answer(mrRetry);
+
+    bench.OpenPort();
+    ASSERT_TRUE(test::WaitUntil([&] { return bench.window->PortOpen() && bench.Queue().empty(); }, 60000));
+    bench.Exchange({"SR1010*"});
+    bench.core->observer = nullptr;
+
+    EXPECT_GT(late, 1);
+    EXPECT_EQ(MeterAddress, "0");
+    EXPECT_EQ(ControlValue, 24);
+    for (const std::string& command : bench.Wire())
+        EXPECT_TRUE(command.rfind("SR", 0) == 0) << command << ": a node address the meter never gave";
+    EXPECT_EQ(bench.BoxTexts(), Lines{});
+}
+
 // --- debugging with watches on ---
 
 enum { kActive = 0, kRegister = 2, kValue = 4 };

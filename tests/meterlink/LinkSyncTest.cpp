@@ -147,23 +147,25 @@ TEST(ReplyPaceTest, TheQuietOutlastsTheLongestReplyWithinItsBounds)
     EXPECT_EQ(pace.Longest(), 0) << "a line with nothing sent measures nothing";
 }
 
-// A command sent again: its pace counts from the last copy, but the time its copies have been
-// going out counts from the first, within the reply time-out; a new command starts afresh.
+// A command sent again: replies keep their order, so its first answer most likely answered its
+// first copy, and the pace counts from that copy, within the reply time-out; a new command starts
+// afresh, and a quick reply keeps the longest.
 TEST(ReplyPaceTest, TheCopiesOfACommandSentAgainCountFromTheFirst)
 {
     ReplyPace pace;
-    EXPECT_EQ(pace.SinceFirstCopy(500), 0) << "nothing sent";
     pace.Sent(100);
     pace.SentAgain(200);
     pace.SentAgain(250);
-    EXPECT_EQ(pace.SinceFirstCopy(1350), 1250);
     pace.Answered(1350);
-    EXPECT_EQ(pace.Longest(), 1100) << "measured from the last copy";
-    EXPECT_EQ(pace.SinceFirstCopy(1400), 0) << "answered";
+    EXPECT_EQ(pace.Longest(), 1250) << "measured from the first copy";
+    EXPECT_EQ(pace.QuietMilliseconds(), 1875);
     pace.Sent(2000);
-    EXPECT_EQ(pace.SinceFirstCopy(2300), 300);
-    pace.SentAgain(2400);
-    EXPECT_EQ(pace.SinceFirstCopy(99000), ReplyPace::LongestQuietMilliseconds);
+    pace.Answered(2100);
+    EXPECT_EQ(pace.Longest(), 1250);
+    pace.Sent(3000);
+    pace.SentAgain(3100);
+    pace.Answered(99000);
+    EXPECT_EQ(pace.Longest(), ReplyPace::LongestQuietMilliseconds);
 }
 
 // The answers a meter may still owe to the copies of a command sent again after its time-out:
