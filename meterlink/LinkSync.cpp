@@ -65,16 +65,13 @@ void ReplyPace::Answered(std::int64_t now)
 {
     if (SentAt < 0) return;
     // Replies keep their order: the first answer to a command sent more than once most likely
-    // answered its first copy, so this meter may take that long (the copy sent last says nothing
-    // of its pace, and a quiet wait measured from it would end before the other answers come).
-    const std::int64_t from = Copies > 1 && FirstSentAt >= 0 ? FirstSentAt : SentAt;
-    const std::int64_t took = std::min<std::int64_t>(now - from, LongestQuietMilliseconds);
-    FLongest = std::max(FLongest, static_cast<int>(std::max<std::int64_t>(took, 0)));
-    // The meter may take as long for each copy after the first.
+    // answered its first copy, so this meter may take that long (a quiet wait measured from the
+    // copy sent last would end before the other answers come), and as long for each copy after.
+    const std::int64_t took = std::max<std::int64_t>(now - FirstSentAt, 0);
+    FLongest = std::max(FLongest, static_cast<int>(std::min<std::int64_t>(took, LongestQuietMilliseconds)));
     Owed = Copies - 1;
     if (Owed > 0) {
-        const std::int64_t firstTook = std::max<std::int64_t>(now - FirstSentAt, 0);
-        const std::int64_t grace = std::max<std::int64_t>(LastCopyTimeOut, firstTook + firstTook / 2);
+        const std::int64_t grace = std::max<std::int64_t>(LastCopyTimeOut, took + took / 2);
         OwedUntil = SentAt + std::clamp<std::int64_t>(grace, QuietMilliseconds(), LongestOwedMilliseconds);
     }
     SentAt = FirstSentAt = -1;
@@ -147,11 +144,16 @@ std::string ReadRegister(const std::string& command)
 bool ReplyShapes::Doubt(const std::string& queuedCommand, const std::string& reply)
 {
     Unconfirmed = {};
-    if (queuedCommand.size() < 3 || AnswersLateOnPurpose(queuedCommand)) return false;
-    const bool again = queuedCommand == Doubted;
-    Doubted.clear();
+    if (queuedCommand.size() < 3) return false;
     const bool write = queuedCommand[1] == 'W';
     const bool unlike = write ? UnlikeWrites(queuedCommand, reply) : UnlikeReads(queuedCommand, reply);
+    // A command answered late on purpose (an erase) takes whatever line comes, and teaches nothing.
+    if (AnswersLateOnPurpose(queuedCommand)) {
+        if (unlike) Unconfirmed = {queuedCommand, reply};
+        return false;
+    }
+    const bool again = queuedCommand == Doubted;
+    Doubted.clear();
     if (unlike && !again) {
         Doubted = queuedCommand;
         return true;
@@ -166,7 +168,8 @@ bool ReplyShapes::Doubt(const std::string& queuedCommand, const std::string& rep
 
 void ReplyShapes::Confirm()
 {
-    if (!Unconfirmed.first.empty()) Learn(Unconfirmed.first, Unconfirmed.second);
+    if (!Unconfirmed.first.empty() && !AnswersLateOnPurpose(Unconfirmed.first))
+        Learn(Unconfirmed.first, Unconfirmed.second);
     Unconfirmed = {};
 }
 
@@ -174,11 +177,6 @@ void ReplyShapes::Learn(const std::string& command, const std::string& reply)
 {
     if (command[1] == 'W') LearnWrite(command, reply);
     else LearnRead(command, reply);
-}
-
-bool ReplyShapes::LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const
-{
-    return AnswersLateOnPurpose(queuedCommand) && UnlikeWrites(queuedCommand, reply);
 }
 
 bool ReplyShapes::UnlikeWrites(const std::string& command, const std::string& reply) const

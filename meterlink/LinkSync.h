@@ -122,17 +122,15 @@ public:
     static constexpr std::size_t MaxRegisters = 4096;
 
     // True when `reply` to `queuedCommand` is to be doubted: the command goes out once more.
-    // Otherwise the reply is learned.
+    // Otherwise the reply is learned (or, taken in doubt, once the line stays quiet after it).
     bool Doubt(const std::string& queuedCommand, const std::string& reply);
-    // A command answered late on purpose (an erase) takes whatever line comes, and waits for no
-    // other. True when `reply` is unlike every answer this meter gave to its writes: most likely a
-    // stray line with the true answer still to come, so the line must fall quiet before the next
-    // command goes out.
-    bool LateAnswerInDoubt(const std::string& queuedCommand, const std::string& reply) const;
-    // The reply just taken for a command sent again is unlike this meter's answers: the line must
-    // fall quiet before the next command goes out.
+    // The reply just taken is unlike this meter's answers, yet stands: it answered a command sent
+    // again after a doubted reply, or one answered late on purpose (an erase takes whatever line
+    // comes, and waits for no other). Most likely a stray line with the true answer still to come:
+    // the line must fall quiet before the next command goes out.
     bool TakenInDoubt() const { return !Unconfirmed.first.empty(); }
-    // The line fell quiet after such a reply: it was the meter's answer, and is learned.
+    // The line fell quiet after such a reply: it was the meter's answer, and is learned (an
+    // erase's answer excepted).
     void Confirm();
     // A line came after it: it was a stray one, and is not learned.
     void Contradict() { Unconfirmed = {}; }

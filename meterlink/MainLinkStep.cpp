@@ -44,13 +44,13 @@ bool TMain::LineInStep(const std::string& line)
         // before the next command is sent.
         if (!lateOnPurpose) Step->Pace.Answered(Step->Now());
         Step->Strays.Answered(Step->Now());
-        // An erase answered by a line unlike this meter's write answers ends its wait all the
-        // same, but its true answer may still come: the line falls quiet before the next command.
-        const bool settle = sync.SettleAfterReply(lateOnPurpose) || Step->Shapes.LateAnswerInDoubt(command, line);
-        // So does a command sent again whose reply is unlike this meter's answers once more: most
-        // likely a stray line, with the copy's own answer still to come. It counts as one.
-        if (Step->Shapes.TakenInDoubt()) SettleLine();
-        else if (settle) Step->Settle();
+        // A reply that stands although unlike this meter's answers (an erase's, or a copy's after
+        // a doubted reply) is most likely a stray line with the true answer still to come: it
+        // counts as one, and the line falls quiet before the next command, as it does after a
+        // command sent again.
+        const bool inDoubt = Step->Shapes.TakenInDoubt();
+        if (inDoubt) NoteStrayLine();
+        if (sync.SettleAfterReply(lateOnPurpose) || inDoubt) Step->Settle();
         return true;
     }
     case LineFate::Unasked:

@@ -211,7 +211,9 @@ TEST(ReplyPaceTest, TheAnswersOwedToTheCopiesOfACommandAreTakenWhileTheyMayCome)
                 pace.KeepOnlyOwed();
                 EXPECT_EQ(pace.Longest(), 0) << "the pace is forgotten";
             }
-            if (step.kind == 'x') EXPECT_EQ(pace.TakeOwed(step.at), step.value == 1) << "line at " << step.at;
+            if (step.kind == 'x') {
+                EXPECT_EQ(pace.TakeOwed(step.at), step.value == 1) << "line at " << step.at;
+            }
         }
         EXPECT_FALSE(pace.Owes(200000));
     }
@@ -262,12 +264,17 @@ TEST(ReplyShapesTest, AReplyUnlikeWhatThisMeterAnswersIsDoubtedOnce)
          {{"SR7*", "junk", false}, {"SR7*", "58", false}, {"SR7*", "junk", false}, {"SR8*", "", false}});
     Play("a number register that reads text twice, then falls quiet, is text from then on",
          {{"SR7*", "1", false}, {"SR7*", "ABC", true}, {"SR7*", "ABC", false, 'q'}, {"SR7*", "DEF", false}});
-    Play("the commands answered late on purpose",
-         {{"SW1,5*", "OK", false}, {"SW1999 ERASE MACRO*", "junk", false}, {"SW1999 INIT*", "0", false}});
+    Play("the commands answered late on purpose take their reply in doubt and teach nothing",
+         {{"SW1,5*", "OK", false},
+          {"SW1999 ERASE MACRO*", "junk", false, 'q'},
+          {"SW1999 INIT*", "0", false, 'q'},
+          {"SW2,6*", "junk", true}});
 }
 
-// An erase takes whatever line comes; a line unlike this meter's answers to its writes leaves its
-// answer in doubt. A meter that showed no write answer yet leaves nothing in doubt.
+// An erase takes whatever line comes and is never sent again; a line unlike this meter's answers
+// to its writes leaves its answer in doubt, and teaches nothing even when the line stays quiet
+// after it. A meter that showed no write answer yet leaves nothing in doubt; a plain write
+// answered so is sent again instead.
 TEST(ReplyShapesTest, AnEraseAnswerUnlikeTheWriteAnswersIsInDoubt)
 {
     const struct {
@@ -276,13 +283,14 @@ TEST(ReplyShapesTest, AnEraseAnswerUnlikeTheWriteAnswersIsInDoubt)
         const char* command;
         const char* reply;
         bool inDoubt;
+        bool sentAgain;
     } cases[] = {
-        {"the ACK of an ACK meter", "\x06", "SW1999 ERASE MACRO*", "\x06", false},
-        {"junk on an ACK meter", "\x06", "SW1999 ERASE MACRO*", "#?!~junk~!?#", true},
-        {"junk before the OEM erase's answer", "\x06", "SW1999 ERASE OEM*", "#?!~junk~!?#", true},
-        {"an echo of the erase", "SW1,5", "SW1999 ERASE MACRO*", "SW1999 ERASE MACRO", false},
-        {"junk before any write", "", "SW1999 ERASE MACRO*", "#?!~junk~!?#", false},
-        {"a plain write is doubted otherwise", "\x06", "SW2,6*", "#?!~junk~!?#", false},
+        {"the ACK of an ACK meter", "\x06", "SW1999 ERASE MACRO*", "\x06", false, false},
+        {"junk on an ACK meter", "\x06", "SW1999 ERASE MACRO*", "#?!~junk~!?#", true, false},
+        {"junk before the OEM erase's answer", "\x06", "SW1999 ERASE OEM*", "#?!~junk~!?#", true, false},
+        {"an echo of the erase", "SW1,5", "SW1999 ERASE MACRO*", "SW1999 ERASE MACRO", false, false},
+        {"junk before any write", "", "SW1999 ERASE MACRO*", "#?!~junk~!?#", false, false},
+        {"a plain write is doubted otherwise", "\x06", "SW2,6*", "#?!~junk~!?#", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +298,11 @@ TEST(ReplyShapesTest, AnEraseAnswerUnlikeTheWriteAnswersIsInDoubt)
         if (*c.writeAnswer) {
             ASSERT_FALSE(shapes.Doubt("SW1,5*", c.writeAnswer));
         }
-        EXPECT_EQ(shapes.LateAnswerInDoubt(c.command, c.reply), c.inDoubt);
+        EXPECT_EQ(shapes.Doubt(c.command, c.reply), c.sentAgain);
+        EXPECT_EQ(shapes.TakenInDoubt(), c.inDoubt);
+        if (!c.inDoubt) continue;
+        shapes.Confirm();
+        EXPECT_TRUE(shapes.Doubt("SW3,7*", c.reply)) << "the erase's answer taught the meter's write answer";
     }
 }
 
