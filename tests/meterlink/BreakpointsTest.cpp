@@ -347,9 +347,11 @@ TEST(BreakpointsTest, ACommandWhileTheHaltWaitsForTheMeterKeepsTheMacroHalted)
         d.bench.core->observer = nullptr;
 
         ASSERT_TRUE(acted);
-        for (const std::string& command : d.bench.Wire())
-            if (command.rfind("SW1010,", 0) == 0)
+        for (const std::string& command : d.bench.Wire()) {
+            if (command.rfind("SW1010,", 0) == 0) {
                 EXPECT_NE(std::stoi(command.substr(7)) & 0x10, 0) << command << " starts the halted macro";
+            }
+        }
         EXPECT_EQ(d.bench.core->Control(), c.control);
         if (!c.singleStep) {
             EXPECT_EQ(d.bench.core->Read("1021"), "104");

@@ -18,51 +18,16 @@
 namespace ulmar {
 namespace {
 
+using test::Differences;
+using test::Image;
 using test::Lines;
+using test::Warnings;
 
 const char kTcpQuestion[] =
     "Cannot contact meter.\r\nPlease check Ethernet connections.\r\n\r\nDo you want to Quit or Retry communications";
 const char kSerialQuestion[] =
     "Cannot contact meter.\r\nPlease ensure meter is NOT in PRINT mode.\r\n\r\nDo you want to Retry communications?";
 const char kFinished[] = "Downloading of Macro finished.";
-
-// An image of `count` registers from 2000 on; no value is 0, what an erased register reads.
-struct Image {
-    explicit Image(int count)
-    {
-        for (int i = 0; i < count; ++i) values.emplace_back(IntToStr(2000 + i), IntToStr(58167 - 7 * i));
-    }
-    std::string Cmp() const
-    {
-        std::string text;
-        for (const auto& [reg, value] : values) text += reg + ": " + value + "\r\n";
-        return text;
-    }
-    // The n-th command of the transfer, as a healthy link sends it.
-    std::string Command(int n) const
-    {
-        const auto& [reg, value] = values[static_cast<std::size_t>(n / 2)];
-        return n % 2 == 0 ? "SW" + reg + "," + value + "*" : "SR" + reg + "*";
-    }
-    std::vector<std::pair<std::string, std::string>> values;
-};
-
-// What the meter holds that differs from the image, as "register=value".
-Lines Differences(const sim::MeterCore& core, const Image& image)
-{
-    Lines wrong;
-    for (const auto& [reg, value] : image.values)
-        if (core.Read(reg) != value) wrong.push_back(reg + "=" + core.Read(reg));
-    return wrong;
-}
-
-Lines Warnings(const Lines& memo)
-{
-    Lines warnings;
-    std::copy_if(memo.begin(), memo.end(), std::back_inserter(warnings),
-                 [](const std::string& line) { return line.rfind("Warning", 0) == 0; });
-    return warnings;
-}
 
 // Runs `act` the first time the meter hears `command`.
 class OnFirstHearing {
@@ -225,8 +190,9 @@ TEST(DownloadSlowSerialTest, AnswersToTheHuntsCopiesAreNotTakenForLaterReplies)
     EXPECT_EQ(bench.MemoLines().back(), kFinished);
     for (const std::string& command : bench.Wire()) {
         EXPECT_TRUE(command.rfind("SW", 0) == 0 || command.rfind("SR", 0) == 0) << command << ": a node address";
-        if (command.rfind("SW1010,", 0) == 0)
+        if (command.rfind("SW1010,", 0) == 0) {
             EXPECT_TRUE(command == "SW1010,16*" || command == "SW1010,0*") << command << ": a control bit the meter never had";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <iterator>
 
 #include "meterlink/MeterPort.h"
 #include "meterlink/MsgErasingMacro.h"
@@ -282,6 +283,40 @@ PatientAnswerer::PatientAnswerer(int pumpMilliseconds) : Pump(pumpMilliseconds)
 PatientAnswerer::~PatientAnswerer()
 {
     SetMessageAnswerer(nullptr);
+}
+
+Image::Image(int count)
+{
+    for (int i = 0; i < count; ++i) values.emplace_back(std::to_string(2000 + i), std::to_string(58167 - 7 * i));
+}
+
+std::string Image::Cmp() const
+{
+    std::string text;
+    for (const auto& [reg, value] : values) text += reg + ": " + value + "\r\n";
+    return text;
+}
+
+std::string Image::Command(int n) const
+{
+    const auto& [reg, value] = values[static_cast<std::size_t>(n / 2)];
+    return n % 2 == 0 ? "SW" + reg + "," + value + "*" : "SR" + reg + "*";
+}
+
+Lines Differences(const sim::MeterCore& core, const Image& image)
+{
+    Lines wrong;
+    for (const auto& [reg, value] : image.values)
+        if (core.Read(reg) != value) wrong.push_back(reg + "=" + core.Read(reg));
+    return wrong;
+}
+
+Lines Warnings(const Lines& memo)
+{
+    Lines warnings;
+    std::copy_if(memo.begin(), memo.end(), std::back_inserter(warnings),
+                 [](const std::string& line) { return line.rfind("Warning", 0) == 0; });
+    return warnings;
 }
 
 }  // namespace ulmar::test

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Workbench.h"
@@ -197,5 +198,19 @@ public:
     std::vector<MessageRecord> Shown;
     std::function<void(const MessageRecord&)> OnShown;
 };
+
+// An image of `count` registers from 2000 on; no value is 0, what an erased register reads.
+struct Image {
+    explicit Image(int count);
+    std::string Cmp() const;
+    // The n-th command of the transfer, as a healthy link sends it.
+    std::string Command(int n) const;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// What the meter holds that differs from the image, as "register=value".
+Lines Differences(const sim::MeterCore& core, const Image& image);
+// The "Warning ..." lines of the message pane.
+Lines Warnings(const Lines& memo);
 
 }  // namespace ulmar::test

@@ -54,14 +54,13 @@ class PrintingDownloadTest : public ::testing::TestWithParam<JunkCase> {};
 TEST_P(PrintingDownloadTest, TheDownloadEndsAsEscEndsItWithOneBox)
 {
     const JunkCase c = GetParam();
-    std::string cmp;
-    for (int i = 0; i < 2000; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(58167 - 7 * i) + "\r\n";
+    const test::Image image(2000);
     test::MeterWorkbench bench;
-    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp, c.line));
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp(), c.line));
     TMain& main = *bench.window;
     bool started = false;
     bench.core->observer = [&](const std::string& command, const sim::Reply&) {
-        if (started || command != "SW2000,58167*") return;
+        if (started || command != image.Command(0)) return;
         started = true;
         StartJunk(*bench.core, c);
     };
@@ -81,8 +80,7 @@ TEST_P(PrintingDownloadTest, TheDownloadEndsAsEscEndsItWithOneBox)
     EXPECT_FALSE(main.MacroDownloaded);
     const Lines memo = bench.MemoLines();
     EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 0);
-    EXPECT_EQ(std::count_if(memo.begin(), memo.end(), [](const std::string& line) { return line.rfind("Warning", 0) == 0; }),
-              0);
+    EXPECT_EQ(test::Warnings(memo), Lines{});
     EXPECT_EQ(main.StatusText(0), "");
 }
 
@@ -128,7 +126,9 @@ TEST_P(PrintingWatchTest, TheWatchesWaitAndTheUserIsToldOnce)
     EXPECT_EQ(bench.BoxTexts(), Lines{kPrinting});
     EXPECT_EQ(seen, Lines{}) << "no row showed anything new while the meter printed";
     // Junk before every reply leaves the line quiet between exchanges: the polls go on there.
-    if (c.everyMs > 0) EXPECT_LE(bench.Wire().size(), polls + 2) << "the watches wait";
+    if (c.everyMs > 0) {
+        EXPECT_LE(bench.Wire().size(), polls + 2) << "the watches wait";
+    }
 
     bench.core->switches.junkEveryMs = 0;
     bench.core->switches.garbageCount = 0;
@@ -192,8 +192,11 @@ TEST_P(PrintingOpeningTest, JunkBeforeTheVersionIsNoVersionMismatch)
     const Lines wire = bench.Wire();
     ASSERT_FALSE(wire.empty());
     EXPECT_EQ(wire[0], "SR1000*");
-    if (c.connected) EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR1010*"), 1) << "the opening went on to its end";
-    else EXPECT_EQ(wire, Lines(c.versionReads, "SR1000*")) << "the version read again, then refused";
+    if (c.connected) {
+        EXPECT_EQ(std::count(wire.begin(), wire.end(), "SR1010*"), 1) << "the opening went on to its end";
+    } else {
+        EXPECT_EQ(wire, Lines(c.versionReads, "SR1000*")) << "the version read again, then refused";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,11 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
 // download goes on to the end, with no printing box.
 TEST(LateMeterTest, RepliesAfterTheTimeOutRetriedAreNoPrintingMeter)
 {
-    std::string cmp;
     const int registers = 10;
-    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    const test::Image image(registers);
     test::MeterWorkbench bench;
-    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
     TMain& main = *bench.window;
     bench.core->switches.delayMs = 200;
     std::set<std::string> heard;
@@ -246,8 +248,7 @@ TEST(LateMeterTest, RepliesAfterTheTimeOutRetriedAreNoPrintingMeter)
     const Lines memo = bench.MemoLines();
     EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
     EXPECT_TRUE(main.MacroDownloaded);
-    for (int i = 0; i < registers; ++i)
-        EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i)) << "register " << 2000 + i;
+    EXPECT_EQ(test::Differences(*bench.core, image), Lines{});
 }
 
 // --- a meter slower than the reply time-out, each command sent again on Retry ---
@@ -318,8 +319,7 @@ TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
 {
     const LateCase c = GetParam();
     const int registers = 4;
-    std::string cmp;
-    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    const test::Image image(registers);
     sim::MeterConfig config;
     config.registers = {{"2000", "58"}, {"2001", "55"}};
     test::MeterWorkbench bench(config);
@@ -337,7 +337,7 @@ TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
     const auto rows = [&] { return Lines{main->WatchCell(kValue, 1), main->WatchCell(kValue, 2)}; };
 
     if (c.during == LateDuring::Download) {
-        ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+        ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
         main = bench.window.get();
         LateCopies late(bench, [](const std::string& command) {
             return command.rfind("SW20", 0) == 0 || command.rfind("SR20", 0) == 0;
@@ -353,13 +353,9 @@ TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
         EXPECT_GT(late.SentAgain(), 0) << "commands were sent again";
         const Lines memo = bench.MemoLines();
         EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
-        EXPECT_EQ(std::count_if(memo.begin(), memo.end(),
-                                [](const std::string& line) { return line.rfind("Warning", 0) == 0; }),
-                  0);
+        EXPECT_EQ(test::Warnings(memo), Lines{});
         EXPECT_TRUE(main->MacroDownloaded);
-        for (int i = 0; i < registers; ++i)
-            EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i))
-                << "register " << 2000 + i;
+        EXPECT_EQ(test::Differences(*bench.core, image), Lines{});
     } else {
         main = &bench.StartTcp();
         bench.DownloadDebugMacro();
@@ -410,10 +406,9 @@ TEST_P(LateCopiesTest, TheSecondAnswersAreLetArriveAndNoMeterPrints)
 TEST(LateCopiesDownloadTest, F9WhileAnAnswerIsOwedIdentifiesTheMeterByItsOwnVersion)
 {
     const int registers = 4;
-    std::string cmp;
-    for (int i = 0; i < registers; ++i) cmp += std::to_string(2000 + i) + ": " + std::to_string(4100 + 3 * i) + "\r\n";
+    const test::Image image(registers);
     test::MeterWorkbench bench;
-    ASSERT_NO_FATAL_FAILURE(bench.Ready(cmp));
+    ASSERT_NO_FATAL_FAILURE(bench.Ready(image.Cmp()));
     TMain& main = *bench.window;
     test::PatientAnswerer answers(0);
     answers.Script.assign(10, mrRetry);
@@ -433,9 +428,7 @@ TEST(LateCopiesDownloadTest, F9WhileAnAnswerIsOwedIdentifiesTheMeterByItsOwnVers
     const Lines memo = bench.MemoLines();
     EXPECT_EQ(std::count(memo.begin(), memo.end(), kFinished), 1);
     EXPECT_TRUE(main.MacroDownloaded);
-    for (int i = 0; i < registers; ++i)
-        EXPECT_EQ(bench.core->Read(std::to_string(2000 + i)), std::to_string(4100 + 3 * i))
-            << "register " << 2000 + i;
+    EXPECT_EQ(test::Differences(*bench.core, image), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Late, LateCopiesTest,
