@@ -478,18 +478,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, WriteAnswerTest,
 // Lines 2 to 4 have code at 100, 104 and 108.
 const char kDebugInfo[] = "BREAKPOINTS\r\n2 100\r\n3 104\r\n4 108\r\n";
 
+struct ConnectionCase {
+    const char* name;
+    test::MeterWorkbench::Line line;
+    int delayMs;
+    bool piecewise;
+};
+void PrintTo(const ConnectionCase& c, std::ostream* out) { *out << c.name; }
+
+class ConnectionStepTest : public ::testing::TestWithParam<ConnectionCase> {};
+
 // Download, halt, a breakpoint, Close Port (its clearing ends with a control write), then F8 to a
-// meter whose version reply is followed by one more line: the opening sends only its reads.
-TEST(ConnectionStepTest, AnOpeningAfterABreakpointClearingSendsOnlyItsReads)
+// meter whose version reply is followed by one more line: the opening sends only its reads, on a
+// meter slower than any fixed wait of the link and on a line that brings replies byte by byte.
+TEST_P(ConnectionStepTest, AnOpeningAfterABreakpointClearingSendsOnlyItsReads)
 {
+    const ConnectionCase c = GetParam();
     test::MeterWorkbench bench;
-    TMain& main = bench.StartTcp();
+    TMain& main = c.line == test::MeterWorkbench::Line::Serial ? bench.StartSerial() : bench.StartTcp();
     main.SetSourceLines({"start:", "a = 1", "b = 2", "c = 3", "end"});
     bench.fixture->Behave("debug.txt", kDebugInfo);
     bench.Compile("100: 1\r\n");
     bench.OpenPort();
     bench.Download();
     ASSERT_TRUE(main.MacroDownloaded);
+    bench.core->switches.delayMs = c.delayMs;
+    bench.core->switches.fragmentBytes = c.piecewise ? 1 : 0;
+    bench.core->switches.fragmentPauseMs = 2;
     main.ToggleMacro();
     ASSERT_TRUE(main.MacroHalted);
     emit main.SynEdit->marginClicked(1, 1, Qt::NoModifier);
@@ -504,16 +519,29 @@ TEST(ConnectionStepTest, AnOpeningAfterABreakpointClearingSendsOnlyItsReads)
     bench.fixture->Boxes.Clear();
 
     bench.core->switches.trailingCount = 1;
+    // A closed serial port is chosen again at the next opening: the user picks the same line.
+    if (bench.pty) {
+        const std::string path = bench.pty->SlavePath();
+        SetPortPicker([path] { return std::optional<std::string>(path); });
+    }
     bench.OpenPort();
     ASSERT_TRUE(bench.Settle());
 
     EXPECT_TRUE(main.PortOpen());
+    EXPECT_EQ(MeterAddress, "0");
     Lines writes;
     for (const std::string& command : bench.Wire())
         if (command.rfind("SR", 0) != 0) writes.push_back(command);
     EXPECT_EQ(writes, Lines{});
     EXPECT_EQ(bench.BoxTexts(), Lines{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ConnectionStepTest,
+                         ::testing::Values(ConnectionCase{"Tcp", test::MeterWorkbench::Line::Tcp, 0, false},
+                                           ConnectionCase{"Tcp1200ms", test::MeterWorkbench::Line::Tcp, 1200, false},
+                                           ConnectionCase{"SerialByteByByte", test::MeterWorkbench::Line::Serial,
+                                                          0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- a meter in PRINT mode, and a flood ---
 
